@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package MovraViewer needs to build, test and run.
+# Idempotent: packages already present are left alone, and apt is not touched
+# at all when nothing is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev python3
+  # Qt 6: widgets, serial ports, web engine for the map and report, loopback HTTP server
+  qt6-base-dev qt6-serialport-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
+  libqt6webenginecore6-bin libgl-dev
+  # file formats and the geocoding client
+  libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
+  # map page library, Korean font for the report, headless display and PDF checks
+  libjs-leaflet fonts-nanum xvfb xauth poppler-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

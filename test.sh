@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the whole program (warnings as errors) and its test suite;
+#   2. the plain C++ core again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the libFuzzer targets for a short while each;
+#   4. the benchmarks, briefly, to prove they run.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+echo "== build (ci preset)"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j"$jobs"
+echo "== tests"
+ctest --preset ci -j"$jobs"
+
+echo "== core under ASan/UBSan"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
+
+if [ -x scripts/run-fuzzers.sh ]; then
+  echo "== fuzzers"
+  scripts/run-fuzzers.sh
+fi
+
+if [ -x scripts/run-benchmarks.sh ]; then
+  echo "== benchmarks (short run)"
+  scripts/run-benchmarks.sh --quick
+fi
+echo "== all tests passed"

@@ -1,0 +1,72 @@
+#pragma once
+
+// The in-memory records every part of the program exchanges: a fix as the viewer
+// keeps it, a track with its eleven summary texts, a file found on a logger that
+// mounts as a drive, and the block handed to the address lookup.
+//
+// Texts are UTF-8 inside the program; the Korean code page (CP949) belongs to
+// the file formats and is converted at their boundaries.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/Records.h"
+
+namespace movra {
+
+struct TrackPoint {
+    std::int32_t time = 0;  // seconds since 1970 UTC; 0 when the source had no time
+    float lat = 0.0f;       // degrees
+    float lon = 0.0f;       // degrees
+    float speed = 0.0f;     // tenths of km/h from the device; GPX <speed> as written
+    float altitude = 0.0f;  // metres
+    float extra = 0.0f;     // carried over from the decoded record, read by nothing
+
+    bool operator==(const TrackPoint&) const = default;
+};
+
+struct Track {
+    std::string name;           // "Track%04d/%02d/%02d_%02d:%02d", local time of the first fix
+    std::string usage;          // "출퇴근용", "일반업무용" or empty
+    std::string purpose;        // free text
+    std::string duration;       // "%02d시간 %02d분 %02d초" or "-"
+    std::string distance;       // "%.3f KM"
+    std::string startTime;      // "%04d-%02d-%02d %02d:%02d:%02d", local time
+    std::string endTime;        // same format, last fix
+    std::string startPosition;  // "위도:%f 경도:%f"
+    std::string endPosition;
+    std::string startAddress;  // empty until looked up
+    std::string endAddress;
+    std::uint32_t color = 0;  // red in the low byte, green, blue; top byte 0
+    std::vector<TrackPoint> points;
+    std::int32_t selected = 0;  // non-zero when ticked
+
+    bool operator==(const Track&) const = default;
+};
+
+struct LogFileEntry {
+    std::string path;        // "<drive root>/track/<file name>"
+    std::uint32_t size = 0;  // low 32 bits of the file length
+
+    bool operator==(const LogFileEntry&) const = default;
+};
+
+// What the address lookup needs and what it fills in. The controller builds one
+// per track from its first and last point.
+struct AddressRequest {
+    double startLon = 0.0;
+    double startLat = 0.0;
+    double endLon = 0.0;
+    double endLat = 0.0;
+    std::string startAddress;  // the address, or "No Data"
+    std::string endAddress;
+
+    bool operator==(const AddressRequest&) const = default;
+};
+
+// The address request for a track: its first and last point widened to double.
+// A track without points has no position to look up; the caller skips it.
+AddressRequest MakeAddressRequest(const Track& track);
+
+}  // namespace movra
