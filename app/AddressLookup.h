@@ -1,0 +1,22 @@
+#pragma once
+
+// Reverse geocoding as the controller sees it: fill both address texts of a
+// request. Called on worker threads, one request at a time per call; an
+// implementation must be safe to call from several threads (the drive-file
+// loader and the lookup chain may overlap). The program adapts the geocode
+// client; tests answer from a table.
+
+#include "tracks/Track.h"
+
+namespace movra {
+
+class AddressLookup {
+public:
+    virtual ~AddressLookup() = default;
+
+    // Fills `request.startAddress` and `request.endAddress` (the address, or
+    // "No Data" when the service has none). Returns when both are in.
+    virtual void LookUpAddresses(AddressRequest& request) = 0;
+};
+
+}  // namespace movra

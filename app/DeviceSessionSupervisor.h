@@ -1,0 +1,144 @@
+#pragma once
+
+// The search for a logger and the link changes around a session. A read or
+// erase command does not know where the logger is: every serial port is tried
+// at 38400 bit/s with the $PHLX product query "810", then at 115200 bit/s with
+// the $PTSI query "000,TSI", each opened port waiting 1500 ms for any answer.
+// When no port answers, loggers that mount as removable drives are looked for.
+// Once a logger has answered, the protocol and the controller take over; the
+// supervisor only comes back for the switch to 921600 bit/s that an "RA260"
+// asks for.
+//
+// The search is a chain of one-shot timers (ids 1 to 6, TimerService.h) on the
+// UI thread, so it never overlaps the controller's event handling.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/SessionObserver.h"
+#include "protocol/ProtocolEvent.h"
+#include "tracks/Track.h"
+#include "tracks/TrackModel.h"
+
+namespace movra {
+
+class SerialLink;
+class TimerService;
+class WorkerRunner;
+class UserInterface;
+class PortProvider;
+class DriveRootProvider;
+class AddressLookup;
+
+inline constexpr const char* kProgramCaption = "MovraViewer v1.7";
+
+enum class PendingOperation : std::int32_t { None = 0, Read = 1, Erase = 2 };
+
+inline constexpr int kSlowLineSpeed = 38400;
+inline constexpr int kFastLineSpeed = 115200;
+inline constexpr int kFastLinkSpeed = 921600;
+
+// The no-device message (caption "장치 연결", warning icon).
+inline constexpr const char* kNoDeviceText = "연결할 장치가 없습니다.\n다시 확인해주세요.";
+inline constexpr const char* kDeviceConnectCaption = "장치 연결";
+
+// What the supervisor needs from its owner: the events of the drive-file
+// loader (5, 30, 31) go to the controller's event handling, and the end of a
+// session to whoever watches.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+    virtual void OnProtocolEvent(ProtocolEvent event, std::int64_t value) = 0;
+    virtual void OnSessionEnded(SessionOutcome outcome) = 0;
+};
+
+class DeviceSessionSupervisor {
+public:
+    struct Services {
+        SerialLink& link;
+        TimerService& timers;
+        WorkerRunner& workers;
+        UserInterface& ui;
+        PortProvider& ports;
+        DriveRootProvider& drives;
+        AddressLookup* addresses = nullptr;  // null: drive files keep empty addresses
+    };
+
+    DeviceSessionSupervisor(Services services, TrackModel& model, SessionHost& host);
+    ~DeviceSessionSupervisor();
+
+    DeviceSessionSupervisor(const DeviceSessionSupervisor&) = delete;
+    DeviceSessionSupervisor& operator=(const DeviceSessionSupervisor&) = delete;
+
+    // Port mode from the profile or the settings dialog.
+    void SetPortMode(bool autoFindPort, const std::string& manualPort);
+
+    // Session start: kills the timers of an earlier search, closes the port,
+    // refills the candidate list with the current ports and starts the scan.
+    void StartSession(PendingOperation operation);
+
+    // Timers 1 to 6; other ids are ignored.
+    void OnTimer(int id);
+
+    // The serial receive path: the first bytes end the answer wait.
+    void OnBytesArrived();
+
+    // Event 27: an "RA260" asked for the fast link.
+    void OnFastLinkRequest();
+
+    // The link went away by itself. True when a logger had answered on it
+    // (a conversation was under way); the pending timers are stopped either way
+    // except in the middle of a search, which goes on with the next attempt.
+    bool OnLinkLost();
+
+    // The conversation with the logger is over (erase confirmed, download
+    // complete, nothing stored, ...): a later loss of the link is no failure.
+    void EndConversation() { conversing_ = false; }
+
+    // Reads the files of `driveFiles` on a worker (the drive-file loader).
+    void StartDriveFileLoader();
+
+    // State, as the controller and the tests read it.
+    PendingOperation pendingOperation() const { return pendingOperation_; }
+    int scanPhase() const { return scanPhase_; }
+    int candidateIndex() const { return candidateIndex_; }
+    const std::vector<std::string>& portCandidates() const { return portCandidates_; }
+    const std::string& currentPortName() const { return currentPortName_; }
+    bool autoFindPort() const { return autoFindPort_; }
+    const std::string& manualPort() const { return manualPort_; }
+    bool conversing() const { return conversing_; }
+
+private:
+    void Attempt(int timerId, int speed);
+    void AnswerWaitExpired();
+    void SwitchToFastLink();
+    void QueryHistoryCount();
+    void DriveFallback();
+    void KillAllTimers();
+    void CloseLink();
+    void SetCaption(const std::string& caption);
+
+    Services services_;
+    TrackModel& model_;
+    SessionHost& host_;
+
+    PendingOperation pendingOperation_ = PendingOperation::None;
+    std::vector<std::string> portCandidates_;
+    int candidateIndex_ = 0;
+    int scanPhase_ = 0;  // 3: trying ports at 38400 bit/s, 4: at 115200 bit/s
+    bool autoFindPort_ = true;
+    std::string manualPort_ = "COM1";
+    std::string currentPortName_;
+    bool waitingForAnswer_ = false;
+    bool conversing_ = false;
+
+    // Reports of the drive-file loader do nothing once the supervisor is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<std::atomic<bool>> cancel_;
+};
+
+}  // namespace movra

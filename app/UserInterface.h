@@ -1,0 +1,111 @@
+#pragma once
+
+// Everything the controller shows or asks, as one interface. The main window
+// implements it with Qt widgets, `movra` with the terminal, the tests with a
+// recorder. The controller decides what is shown and when (texts, order,
+// values); an implementation only shows it.
+//
+// All calls come on the UI thread. Methods that return an answer are modal
+// (they may run a nested event loop, as a message box does). Methods that only
+// show something (the selection dialogs, the report) must not call back into
+// the controller before they return: the user's answer arrives later, through
+// the controller's methods for that dialog (OnSelectionMade, OnMergeConfirmed).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/Records.h"
+#include "tracks/SettingsRecord.h"
+#include "tracks/Track.h"
+
+namespace movra {
+
+enum class MessageIcon { None, Warning, Exclamation, Information, Question };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+// One entry of a file dialog's filter list: "Logs Files (*.dat)" / "*.dat".
+struct FileFilter {
+    std::string label;
+    std::string pattern;
+};
+
+struct FileChoice {
+    std::string path;
+    int filterIndex = 0;  // 0-based index of the filter the user had chosen
+};
+
+// What the settings dialog hands back on OK. It has already stored the
+// settings file and the two profile values itself.
+struct SettingsChoice {
+    SettingsRecord settings;
+    bool autoFindPort = true;  // the first connection option (search all ports)
+    std::string manualPort;    // the port chosen for the manual option
+};
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // A modal message box owned by the main window. `text` may hold "\n".
+    virtual MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
+                                      MessageIcon icon, MessageButtons buttons) = 0;
+
+    // The progress dialog: three bars, each with a range and a position. A range
+    // call resets its bar's position to 0 and its label to "0/<range>"; a
+    // position call shows "<pos>/<range>". Showing or hiding keeps the values.
+    virtual void SetOverallRange(int total) = 0;
+    virtual void SetOverallPos(int done) = 0;
+    virtual void SetItemRange(int total) = 0;
+    virtual void SetItemPos(int done) = 0;
+    virtual void SetAddressRange(int total) = 0;
+    virtual void SetAddressPos(int done) = 0;
+    virtual void ShowProgress() = 0;
+    virtual void HideProgress() = 0;
+    virtual void CenterProgress() = 0;  // over the main window
+
+    // The wait dialog: one or two lines of text.
+    virtual void SetWaitText(const std::string& text) = 0;
+    virtual void ShowWait() = 0;
+    virtual void HideWait() = 0;
+    virtual void CenterWait() = 0;
+
+    // The track panel. FillTrackList with an empty list leaves the rows as they
+    // are. A fill ticks every row; the panel reports each tick change through
+    // OnTrackVisibilityChanged, as it does for the user's ticks.
+    virtual void FillTrackList(const std::vector<Track>& tracks) = 0;
+    virtual void ClearTrackList() = 0;
+
+    // Map calls ("clear()", "addLogPolyLine('#RRGGBB')", ...), run in the given
+    // order. One batch per drawing step so the map view can send it in one go.
+    virtual void RunMapScripts(const std::vector<std::string>& calls) = 0;
+
+    // The log file list, modeless. Device mode lists a logger's histories,
+    // drive mode the log files found on removable drives. OK or Cancel comes
+    // back through the controller's OnSelectionMade.
+    virtual void ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) = 0;
+    virtual void ShowLogFileListFromDriveFiles(const std::vector<LogFileEntry>& files) = 0;
+
+    // The track list for merging, modeless, every row ticked. OK comes back
+    // through OnMergeConfirmed; Cancel reports nothing.
+    virtual void ShowTrackList(const std::vector<Track>& tracks) = 0;
+
+    // The main window's caption.
+    virtual void SetCaption(const std::string& caption) = 0;
+
+    // File dialogs; nullopt when the user cancelled.
+    virtual std::optional<FileChoice> ChooseFileToOpen(const std::vector<FileFilter>& filters) = 0;
+    virtual std::optional<FileChoice> ChooseFileToSave(const std::vector<FileFilter>& filters) = 0;
+
+    // The settings dialog, modal, offering `ports` for the manual choice;
+    // nullopt when cancelled.
+    virtual std::optional<SettingsChoice> RunSettingsDialog(
+        const std::vector<std::string>& ports) = 0;
+
+    // Fill the driving record report and show it, modeless.
+    virtual void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) = 0;
+};
+
+}  // namespace movra
