@@ -1,0 +1,190 @@
+#include "tracks/Conversion.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "protocol/Trace.h"
+#include "tracks/FixedText.h"
+#include "tracks/Geodesy.h"
+
+namespace movra {
+namespace {
+
+// The broken-down local time; all zero (shown as 1900-01-00) in the unlikely
+// case the C library cannot convert the instant.
+std::tm LocalTime(std::int32_t time) {
+    std::tm parts{};
+    const std::time_t t = time;
+    localtime_r(&t, &parts);
+    return parts;
+}
+
+}  // namespace
+
+std::string TrackNameText(std::int32_t time) {
+    const std::tm t = LocalTime(time);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "Track%04d/%02d/%02d_%02d:%02d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
+    return buffer;
+}
+
+std::string LocalTimeText(std::int32_t time) {
+    const std::tm t = LocalTime(time);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return buffer;
+}
+
+std::string PositionText(float lat, float lon) {
+    return "위도:" + FixedText(static_cast<double>(lat), 6) +
+           " 경도:" + FixedText(static_cast<double>(lon), 6);
+}
+
+std::string KilometresText(double kilometres) {
+    return FixedText(kilometres, 3) + " KM";
+}
+
+std::string DurationText(double seconds) {
+    // Two 32-bit times can be up to 2^32 - 1 s apart, more than an int holds.
+    const auto whole = static_cast<long long>(std::trunc(seconds));
+    const long long hours = whole / 3600;
+    const long long secs = whole % 60;
+    const auto minutes =
+        static_cast<long long>(std::trunc((seconds - static_cast<double>(hours) * 3600.0) / 60.0));
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%02lld시간 %02lld분 %02lld초", hours, minutes, secs);
+    return buffer;
+}
+
+std::uint32_t DrawTrackColor() {
+    const auto blue = static_cast<std::uint32_t>(std::rand() % 255);
+    const auto green = static_cast<std::uint32_t>(std::rand() % 255);
+    const auto red = static_cast<std::uint32_t>(std::rand() % 255);
+    return (blue << 16) | (green << 8) | red;
+}
+
+void SummarizeTrack(Track& track, double distanceMetres) {
+    if (track.points.empty()) {
+        return;
+    }
+    const TrackPoint& first = track.points.front();
+    const TrackPoint& last = track.points.back();
+
+    track.name = TrackNameText(first.time);
+    const double d =
+        std::difftime(static_cast<std::time_t>(last.time), static_cast<std::time_t>(first.time));
+    track.duration = d >= 0.0 ? DurationText(d) : "-";
+    track.startTime = LocalTimeText(first.time);
+    track.endTime = LocalTimeText(last.time);
+    track.startPosition = PositionText(first.lat, first.lon);
+    track.endPosition = PositionText(last.lat, last.lon);
+    track.color = DrawTrackColor();
+    track.selected = 1;
+    track.distance = KilometresText(distanceMetres / 1000.0);
+}
+
+ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<DecodedRecord>& records,
+                                    std::int32_t trackCutTime) {
+    ConversionResult result;
+    if (records.empty()) {
+        return result;
+    }
+
+    // One converter serves every step; projecting the previous fix again would
+    // only repeat the number already computed for it.
+    CoordinateConverter converter;
+    converter.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
+    converter.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
+
+    Track segment;
+    std::vector<Track> newTracks;
+    // The earliest fix time of the current track. It starts at the first
+    // record's time even when that record has no position.
+    auto referenceTime = static_cast<std::int32_t>(records.front().time);
+    bool havePrevious = false;
+    double previousX = 0.0;
+    double previousY = 0.0;
+    double distance = 0.0;
+    const double cut = static_cast<double>(trackCutTime);
+
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const DecodedRecord& record = records[i];
+        TrackPoint point;
+        point.time = static_cast<std::int32_t>(record.time);
+        point.lat = record.lat;
+        point.lon = record.lon;
+        point.speed = static_cast<float>(record.speed);
+        point.altitude = static_cast<float>(record.height);
+        point.extra = static_cast<float>(record.extra);
+
+        if (point.lat == 0.0f || point.lon == 0.0f) {
+            continue;  // no position: no distance, no time test, no point, no mark
+        }
+        if (point.time < referenceTime) {
+            referenceTime = point.time;
+        }
+        tracef("index : %d, utc:%ld, lat:%f, lon:%f, speed:%d, alt:%f\r\n", static_cast<int>(i),
+               static_cast<long>(point.time), static_cast<double>(point.lat),
+               static_cast<double>(point.lon), static_cast<int>(record.speed),
+               static_cast<double>(point.altitude));
+
+        // The step is counted before the time test, so the step that leads to
+        // the first fix of a new track belongs to the track that ends.
+        double x = 0.0;
+        double y = 0.0;
+        converter.Convert(static_cast<double>(point.lon), static_cast<double>(point.lat), x, y);
+        if (havePrevious) {
+            const double dx = x - previousX;
+            const double dy = y - previousY;
+            distance += std::sqrt(dx * dx + dy * dy);
+        }
+        havePrevious = true;
+        previousX = x;
+        previousY = y;
+
+        const double gap = std::difftime(static_cast<std::time_t>(point.time),
+                                         static_cast<std::time_t>(referenceTime));
+        if (gap > cut) {
+            if (!segment.points.empty()) {
+                SummarizeTrack(segment, distance);
+                newTracks.push_back(segment);
+            }
+            segment.points.clear();
+            distance = 0.0;
+            referenceTime = point.time;
+        }
+        segment.points.push_back(point);
+        if (record.buttonMark == 1) {
+            model.pointsOfInterest.push_back(point);
+        }
+    }
+    if (!segment.points.empty()) {
+        SummarizeTrack(segment, distance);
+        newTracks.push_back(std::move(segment));
+    }
+
+    if (newTracks.empty()) {
+        return result;
+    }
+    result.tracksAdded = static_cast<int>(newTracks.size());
+    model.tracks.insert(model.tracks.end(), std::make_move_iterator(newTracks.begin()),
+                        std::make_move_iterator(newTracks.end()));
+    result.addressIndex = NextAddressIndex(model.tracks, 0);
+    result.request =
+        MakeAddressRequest(model.tracks[static_cast<std::size_t>(result.addressIndex)]);
+    return result;
+}
+
+int NextAddressIndex(const std::vector<Track>& tracks, int from) {
+    auto index = static_cast<std::size_t>(from < 0 ? 0 : from);
+    while (index < tracks.size() && tracks[index].points.empty()) {
+        ++index;
+    }
+    return static_cast<int>(index < tracks.size() ? index : tracks.size());
+}
+
+}  // namespace movra
