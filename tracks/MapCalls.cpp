@@ -2,14 +2,24 @@
 
 #include <cstdio>
 
+#include "tracks/FixedText.h"
+
 namespace movra {
 namespace {
 
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-    char buffer[128];
-    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+std::string Int(int value) {
+    return std::to_string(value);
+}
+
+// A position as the map receives it: the 32-bit float widened exactly and
+// written with nine decimals, so the float nearest 127.1 reads 127.099998474.
+std::string Degrees(float value) {
+    return FixedText(static_cast<double>(value), 9);
+}
+
+std::string PointCall(const char* function, int id, float lat, float lon) {
+    return std::string(function) + "('" + Int(id) + "','" + Degrees(lat) + "','" + Degrees(lon) +
+           "')";
 }
 
 }  // namespace
@@ -18,32 +28,41 @@ std::string ColorText(std::uint32_t color) {
     const unsigned red = color & 0xFF;
     const unsigned green = (color >> 8) & 0xFF;
     const unsigned blue = (color >> 16) & 0xFF;
-    return Format("#%06X", (red << 16) | (green << 8) | blue);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%06X", (red << 16) | (green << 8) | blue);
+    return buffer;
 }
 
-std::string ClearCall() { return "clear()"; }
+std::string ClearCall() {
+    return "clear()";
+}
 
 std::string AddLogPolyLineCall(std::uint32_t color) {
     return "addLogPolyLine('" + ColorText(color) + "')";
 }
 
 std::string PushRawPosCall(int id, float lat, float lon) {
-    return Format("pushRawPos('%d','%.09lf','%.09lf')", id, static_cast<double>(lat),
-                  static_cast<double>(lon));
+    return PointCall("pushRawPos", id, lat, lon);
 }
 
 std::string PushPoiCall(int number, float lat, float lon) {
-    return Format("pushPOI('%d','%.09lf','%.09lf')", number, static_cast<double>(lat),
-                  static_cast<double>(lon));
+    return PointCall("pushPOI", number, lat, lon);
 }
 
-std::string UpdateCall() { return "update()"; }
+std::string UpdateCall() {
+    return "update()";
+}
 
-std::string ShowRawPathCall(int id, int shown) { return Format("showRawPath('%d','%d')", id, shown); }
+std::string ShowRawPathCall(int id, int shown) {
+    return "showRawPath('" + Int(id) + "','" + Int(shown) + "')";
+}
 
-std::string SetBoundsCall(int id) { return Format("setBounds('%d')", id); }
+std::string SetBoundsCall(int id) {
+    return "setBounds('" + Int(id) + "')";
+}
 
-std::vector<std::string> DrawTracksCalls(const std::vector<Track>& tracks, const DrawOptions& options) {
+std::vector<std::string> DrawTracksCalls(const std::vector<Track>& tracks,
+                                         const DrawOptions& options) {
     std::size_t count = 2 + tracks.size() * 2 + (options.markers ? options.markers->size() : 0);
     for (const Track& track : tracks) {
         count += track.points.size();
@@ -71,6 +90,31 @@ std::vector<std::string> DrawTracksCalls(const std::vector<Track>& tracks, const
         calls.push_back(ShowRawPathCall(options.base + static_cast<int>(i), 1));
     }
     return calls;
+}
+
+std::vector<std::string> AddressLookupDoneCalls(const std::vector<Track>& tracks,
+                                                const std::vector<TrackPoint>& pointsOfInterest) {
+    return DrawTracksCalls(tracks, {.base = 0, .markers = &pointsOfInterest, .clearFirst = false});
+}
+
+std::vector<std::string> DriveFilesLoadedCalls(const std::vector<Track>& tracks) {
+    return DrawTracksCalls(tracks, {.base = 0, .markers = nullptr, .clearFirst = false});
+}
+
+std::vector<std::string> TracksMergedCalls(const std::vector<Track>& tracks) {
+    return DrawTracksCalls(tracks, {.base = 0, .markers = nullptr, .clearFirst = true});
+}
+
+std::vector<std::string> FileLoadedCalls(const std::vector<Track>& loaded, int base) {
+    return DrawTracksCalls(loaded, {.base = base, .markers = nullptr, .clearFirst = false});
+}
+
+std::string TrackVisibilityCall(int index, bool ticked) {
+    return ShowRawPathCall(index, ticked ? 1 : 0);
+}
+
+std::string TrackFocusCall(int index) {
+    return SetBoundsCall(index);
 }
 
 }  // namespace movra

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "tracks/Conversion.h"
 #include "tracks/MapCalls.h"
+#include "tracks/Merge.h"
 #include "tracks/TrackModel.h"
 
 namespace movra {
@@ -390,6 +392,26 @@ TEST(SummaryTest, DurationArithmetic) {
     for (const auto& c : cases) {
         EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
     }
+}
+
+// The desktop toolkit switches the C library to the user's locale; a decimal
+// comma there must not leak into texts that are saved and parsed back or sent
+// to the map. (To run it where no such locale is installed:
+// localedef -i de_DE -f UTF-8 /tmp/loc/de_DE.UTF-8 and LOCPATH=/tmp/loc.)
+TEST(SummaryTest, ADesktopLocaleDoesNotChangeTheDecimalPoint) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
+    const std::string position = PositionText(37.5f, 127.25f);
+    const std::string distance = KilometresText(12.3456);
+    const double back = DistanceKilometres(distance);
+    const std::string call = PushRawPosCall(0, 37.5f, 127.0f);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(position, "위도:37.500000 경도:127.250000");
+    EXPECT_EQ(distance, "12.346 KM");
+    EXPECT_EQ(back, 12.346);
+    EXPECT_EQ(call, "pushRawPos('0','37.500000000','127.000000000')");
 }
 
 TEST(SummaryTest, ATrackWithoutPointsIsLeftAsItIs) {
