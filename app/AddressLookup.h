@@ -6,6 +6,8 @@
 // loader and the lookup chain may overlap). The program adapts the geocode
 // client; tests answer from a table.
 
+#include <string>
+
 #include "tracks/Track.h"
 
 namespace movra {
@@ -17,6 +19,10 @@ public:
     // Fills `request.startAddress` and `request.endAddress` (the address, or
     // "No Data" when the service has none). Returns when both are in.
     virtual void LookUpAddresses(AddressRequest& request) = 0;
+
+    // The service from the settings file (GEOCODE_URL, GEOCODE_KEY), given at
+    // set-up and after the settings dialog's OK; for lookups that start later.
+    virtual void SetService(const std::string& /*baseUrl*/, const std::string& /*key*/) {}
 };
 
 }  // namespace movra

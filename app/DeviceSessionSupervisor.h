@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Messages.h"
 #include "app/SessionObserver.h"
 #include "protocol/ProtocolEvent.h"
 #include "tracks/Track.h"
@@ -34,17 +35,11 @@ class PortProvider;
 class DriveRootProvider;
 class AddressLookup;
 
-inline constexpr const char* kProgramCaption = "MovraViewer v1.7";
-
 enum class PendingOperation : std::int32_t { None = 0, Read = 1, Erase = 2 };
 
 inline constexpr int kSlowLineSpeed = 38400;
 inline constexpr int kFastLineSpeed = 115200;
 inline constexpr int kFastLinkSpeed = 921600;
-
-// The no-device message (caption "장치 연결", warning icon).
-inline constexpr const char* kNoDeviceText = "연결할 장치가 없습니다.\n다시 확인해주세요.";
-inline constexpr const char* kDeviceConnectCaption = "장치 연결";
 
 // What the supervisor needs from its owner: the events of the drive-file
 // loader (5, 30, 31) go to the controller's event handling, and the end of a
@@ -54,6 +49,9 @@ public:
     virtual ~SessionHost() = default;
     virtual void OnProtocolEvent(ProtocolEvent event, std::int64_t value) = 0;
     virtual void OnSessionEnded(SessionOutcome outcome) = 0;
+    // The logger went away in the middle of a conversation (or the port could
+    // not be reopened for the fast link).
+    virtual void OnDeviceLost() = 0;
 };
 
 class DeviceSessionSupervisor {
@@ -90,9 +88,9 @@ public:
     // Event 27: an "RA260" asked for the fast link.
     void OnFastLinkRequest();
 
-    // The link went away by itself. True when a logger had answered on it
-    // (a conversation was under way); the pending timers are stopped either way
-    // except in the middle of a search, which goes on with the next attempt.
+    // The link went away by itself. True when a logger had answered on it and
+    // the conversation was not over; its timers are then stopped. A candidate
+    // that hangs up during the search is just a port without a logger.
     bool OnLinkLost();
 
     // The conversation with the logger is over (erase confirmed, download

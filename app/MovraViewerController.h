@@ -23,6 +23,7 @@
 #include "app/AddressLookup.h"
 #include "app/DeviceSessionSupervisor.h"
 #include "app/DriveRootProvider.h"
+#include "app/Messages.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
 #include "app/SessionObserver.h"
@@ -38,6 +39,8 @@
 
 namespace movra {
 
+struct LoadResult;
+
 // The modes of the log file list dialog.
 enum class LogListMode : std::int32_t { None = 0, DeviceHistories = 1, DriveFiles = 2 };
 
@@ -49,29 +52,6 @@ enum class LoadFilter : int { LogFile = 0, Gpx = 1, AllFiles = 2 };
 // "Logs Files (*.dat)|*.dat|파일리스트 (*.csv)|*.csv|경로추출 (*.csv)|*.csv|All Files (*.*)|*.*||".
 // Gpx is not in the window's dialog; `movra` writes it.
 enum class SaveFormat : int { LogFile = 0, FileListCsv = 1, PathCsv = 2, AllFiles = 3, Gpx = 4 };
-
-// Message texts and captions that more than one place uses.
-inline constexpr const char* kConfirmClearText =
-    "기존의 불러온 데이터를 삭제하시겠습니까?\n[아니오]를 선택시 불러온 데이터가 유지됩니다.";
-inline constexpr const char* kNoLogText = "저장된 로그정보가 없습니다";
-inline constexpr const char* kReadLogCaption = "로그 읽기";
-inline constexpr const char* kEraseDoneText = "기기의 모든 로그정보를 삭제 완료하였습니다";
-inline constexpr const char* kEraseCaption = "로그정보 삭제";
-inline constexpr const char* kEraseQuestionText =
-    "현재 연결된 기기의 모든 로그 정보가 삭제됩니다.\n정말 삭제하시겠습니까?";
-inline constexpr const char* kErasingWaitText =
-    "기기의 모든 로그정보를 삭제하고 있습니다.\n잠시만 기다려주세요";
-inline constexpr const char* kLoadingWaitText = "로그 파일을 추출중입니다.\n잠시만 기다려주세요.";
-inline constexpr const char* kCannotOpenLogText = "로그파일을 열 수 없습니다";
-inline constexpr const char* kLoadLogCaption = "로그파일 불러오기";
-inline constexpr const char* kCannotSaveLogText = "로그파일을 저장할 수 없습니다";
-inline constexpr const char* kSaveLogCaption = "로그파일 저장하기";
-inline constexpr const char* kSaveDoneText = "로그파일 저장을 완료하였습니다";
-inline constexpr const char* kSaveSelectedQuestionText =
-    "선택한 항목만 저장하시겠습니까?\n[예]:선택한 항목만 저장\n[아니오]:전체 항목 저장\n[취소]: "
-    "저장하지 않음";
-// A logger that goes away in the middle of a conversation (unplugged, hang-up).
-inline constexpr const char* kLinkLostText = "기기와의 연결이 끊어졌습니다.";
 
 class MovraViewerController : public ProtocolSink,
                               public SerialLinkListener,
@@ -175,6 +155,7 @@ public:
 private:
     // SessionHost
     void OnSessionEnded(SessionOutcome outcome) override;
+    void OnDeviceLost() override;
 
     // Event reactions.
     void FirstCommand();
@@ -184,20 +165,20 @@ private:
     void OnDecodeDone(std::vector<DecodedRecord> decoded);
     void OnAddressesResolved(std::uint64_t chain, AddressRequest request);
     void OnDriveFilesLoaded();
+    void OnFileLoaded(LoadResult result);
     void OnTracksLoaded(std::vector<Track> loaded);
 
     void ConfirmAndClear();
     void ClearTracks();
     void ConvertLogToTracks(const std::vector<DecodedRecord>& records);
     void StartAddressLookup();
-    void RedrawMap(bool withMarkers, bool clearFirst);
+    void FinishAddressLookup();
     void StartDecoder(std::vector<std::uint8_t> image, std::string deviceModel);
-    void StartLogFileLoader(const std::string& path);
-    void StartGpxLoader(const std::string& path);
+    void StartFileLoader(const std::string& path, bool gpx);
     void WriteSentence(std::string_view sentence);
+    void ConfigureAddressLookup();
+    void NotifyEnded(SessionOutcome outcome);
     bool ValidTrackIndex(int index) const;
-    // Wraps a report so that it runs only while this controller exists.
-    UiTask Guarded(std::function<void(MovraViewerController&)> report) const;
 
     Services services_;
     TrackModel model_;
@@ -205,12 +186,15 @@ private:
     LoggerProtocol protocol_;
     DeviceSessionSupervisor supervisor_;
 
+    bool listening_ = false;
     int addressIndex_ = 0;
     std::uint64_t addressChain_ = 0;  // a new conversion restarts the chain
     bool addressChainRunning_ = false;
     int pendingWorkers_ = 0;
     std::string lastFilePath_;
 
+    // Reports of workers do nothing once the controller is gone; running jobs
+    // see the cancel flag and stop early.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };
