@@ -1,0 +1,375 @@
+#include "app/SettingsFile.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "protocol/Trace.h"
+#include "tracks/Cp949.h"
+#include "tracks/SafeFile.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace movra {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Line {
+    std::size_t begin = 0;  // first byte
+    std::size_t end = 0;    // one past the last byte before the line break
+    std::size_t next = 0;   // one past the line break (== end at the file's end)
+};
+
+std::vector<Line> SplitLines(std::string_view file) {
+    std::vector<Line> lines;
+    std::size_t begin = 0;
+    while (begin < file.size()) {
+        const std::size_t lf = file.find('\n', begin);
+        Line line;
+        line.begin = begin;
+        if (lf == std::string_view::npos) {
+            line.end = line.next = file.size();
+        } else {
+            line.end = (lf > begin && file[lf - 1] == '\r') ? lf - 1 : lf;
+            line.next = lf + 1;
+        }
+        lines.push_back(line);
+        begin = line.next;
+    }
+    return lines;
+}
+
+// The section a header line opens, or nothing when the line is no header.
+std::optional<std::string_view> SectionName(std::string_view trimmed) {
+    if (trimmed.empty() || trimmed.front() != '[') {
+        return std::nullopt;
+    }
+    trimmed.remove_prefix(1);
+    const std::size_t close = trimmed.find(']');
+    return Trim(trimmed.substr(0, close));
+}
+
+struct Entry {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<Entry> KeyValue(std::string_view trimmed) {
+    if (trimmed.empty() || trimmed.front() == ';') {
+        return std::nullopt;
+    }
+    const std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Entry{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
+}
+
+// Where the wanted section's lines are: the header's index and one past its
+// last line, or nothing when the file has no such section.
+struct SectionSpan {
+    std::size_t header = 0;
+    std::size_t end = 0;
+};
+
+std::optional<SectionSpan> FindSection(std::string_view file, const std::vector<Line>& lines,
+                                       std::string_view section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name =
+            SectionName(Trim(file.substr(lines[i].begin, lines[i].end - lines[i].begin)));
+        if (!name || !SameName(*name, section)) {
+            continue;
+        }
+        SectionSpan span{i, i + 1};
+        while (span.end < lines.size() &&
+               !SectionName(Trim(file.substr(lines[span.end].begin,
+                                             lines[span.end].end - lines[span.end].begin)))) {
+            ++span.end;
+        }
+        return span;
+    }
+    return std::nullopt;
+}
+
+std::string_view LineText(std::string_view file, const Line& line) {
+    return file.substr(line.begin, line.end - line.begin);
+}
+
+std::string CutCharacters(const std::string& utf8, std::size_t maxCharacters) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (count == maxCharacters) {
+                return utf8.substr(0, i);
+            }
+            ++count;
+        }
+    }
+    return utf8;
+}
+
+enum class ReadOutcome { Read, Missing, Failed };
+
+ReadOutcome ReadWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return ReadOutcome::Missing;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return ReadOutcome::Failed;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? ReadOutcome::Failed : ReadOutcome::Read;
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::int32_t SettingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::int64_t{INT32_MAX} + 1) {
+            value = std::int64_t{INT32_MAX} + 1;  // held, the digits may go on for ever
+        }
+    }
+    if (negative) {
+        return static_cast<std::int32_t>(-value);
+    }
+    return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+}
+
+std::string SettingsDirectory(const SettingsLocation& where) {
+    if (!where.configDir.empty()) {
+        return where.configDir;
+    }
+    if (!where.executableDir.empty() && where.executableDirWritable) {
+        return where.executableDir;
+    }
+    // The XDG base directory rules ignore a relative XDG_CONFIG_HOME.
+    if (!where.xdgConfigHome.empty() && where.xdgConfigHome.front() == '/') {
+        return where.xdgConfigHome + "/MovraViewer";
+    }
+    if (!where.home.empty()) {
+        return where.home + "/.config/MovraViewer";
+    }
+    return ".";
+}
+
+SettingsLocation CurrentSettingsLocation() {
+    SettingsLocation where;
+    where.configDir = Environment("MOVRA_CONFIG_DIR");
+    where.xdgConfigHome = Environment("XDG_CONFIG_HOME");
+    where.home = Environment("HOME");
+    std::error_code ec;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        where.executableDir = executable.parent_path().string();
+#if defined(__unix__) || defined(__APPLE__)
+        where.executableDirWritable = ::access(where.executableDir.c_str(), W_OK) == 0;
+#endif
+    }
+    return where;
+}
+
+std::string DefaultSettingsFilePath() {
+    return SettingsDirectory(CurrentSettingsLocation()) + "/" + std::string(kSettingsFileName);
+}
+
+std::optional<std::string> FindProfileValue(std::string_view file, std::string_view section,
+                                            std::string_view key) {
+    const std::vector<Line> lines = SplitLines(file);
+    const auto span = FindSection(file, lines, section);
+    if (!span) {
+        return std::nullopt;
+    }
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        const auto entry = KeyValue(Trim(LineText(file, lines[i])));
+        if (!entry || !SameName(entry->key, key)) {
+            continue;
+        }
+        std::string_view value = entry->value;
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::string SetProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                            std::string_view value) {
+    // A line break inside the value would start a line of its own.
+    std::string entry = std::string(key) + "=";
+    for (char c : value) {
+        entry += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    const std::string_view newline =
+        file.find("\r\n") != std::string_view::npos || file.find('\n') == std::string_view::npos
+            ? "\r\n"
+            : "\n";
+    const std::vector<Line> lines = SplitLines(file);
+    const auto span = FindSection(file, lines, section);
+    std::string out;
+    if (!span) {
+        out = file;
+        if (!out.empty() && out.back() != '\n') {
+            out += newline;
+        }
+        out += "[" + std::string(section) + "]";
+        out += newline;
+        out += entry;
+        out += newline;
+        return out;
+    }
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        const auto existing = KeyValue(Trim(LineText(file, lines[i])));
+        if (existing && SameName(existing->key, key)) {
+            out = file.substr(0, lines[i].begin);
+            out += entry;
+            out += file.substr(lines[i].end);
+            return out;
+        }
+    }
+    // A new key goes after the section's last non-blank line.
+    std::size_t after = span->header;
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        if (!Trim(LineText(file, lines[i])).empty()) {
+            after = i;
+        }
+    }
+    const Line& last = lines[after];
+    out = file.substr(0, last.next);
+    if (last.next == last.end) {
+        out += newline;  // the file ended without a line break
+    }
+    out += entry;
+    out += newline;
+    out += file.substr(last.next);
+    return out;
+}
+
+std::string SettingsFile::Read(std::string_view key, std::string_view defaultValue) const {
+    std::string bytes;
+    if (ReadWholeFile(path_, bytes) != ReadOutcome::Read) {
+        return std::string(defaultValue);
+    }
+    const auto value = FindProfileValue(bytes, kSettingsSection, key);
+    if (!value) {
+        return std::string(defaultValue);
+    }
+    return CutCharacters(Cp949ToUtf8(*value), kMaxSettingCharacters);
+}
+
+bool SettingsFile::Write(std::string_view key, std::string_view value) const {
+    std::string bytes;
+    // A file that is there but cannot be read must not be replaced by one
+    // holding this key alone.
+    if (ReadWholeFile(path_, bytes) == ReadOutcome::Failed) {
+        tracef("settings file %s cannot be read; %.*s not written\r\n", path_.c_str(),
+               static_cast<int>(key.size()), key.data());
+        return false;
+    }
+    const fs::path folder = fs::path(path_).parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+    }
+    return WriteFileAtomically(path_,
+                               SetProfileValue(bytes, kSettingsSection, key, Utf8ToCp949(value)));
+}
+
+void SettingsFile::Load(SettingsRecord& record) const {
+    record = SettingsRecord{};
+    auto text = [this](const SettingKey& k, std::string& field) {
+        std::string value = Read(k.key, k.readDefault);
+        if (!value.empty()) {
+            field = std::move(value);
+        }
+    };
+    text(kCarMileageKey, record.carMileage);
+    text(kOilBillKey, record.oilBill);
+    text(kEmployeeNumberKey, record.employeeNumber);
+    text(kEmployeeNameKey, record.employeeName);
+    const std::string cut = Read(kTrackCutTimeKey.key, kTrackCutTimeKey.readDefault);
+    if (!cut.empty()) {
+        record.trackCutTime = SettingNumber(cut);
+    }
+    // Hold exactly what the fixed fields can: the report then shows what a
+    // saved .dat head will carry.
+    std::array<std::uint8_t, SettingsRecord::kSize> bytes{};
+    record.Write(bytes.data());
+    record = SettingsRecord::Read(bytes.data());
+}
+
+std::string ReadSetting(std::string_view key, std::string_view defaultValue) {
+    return SettingsFile::Default().Read(key, defaultValue);
+}
+
+bool WriteSetting(std::string_view key, std::string_view value) {
+    return SettingsFile::Default().Write(key, value);
+}
+
+void LoadSettings(SettingsRecord& record) {
+    SettingsFile::Default().Load(record);
+}
+
+}  // namespace movra

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the file loaders (.dat and GPX) hand back, and how they report while
+// they run. The loaders are plain functions: the controller runs them on a
+// worker thread, passes callbacks that queue events to the UI thread, and turns
+// the result into the TracksLoaded / RunMapScript events and a message box.
+// The savers answer with the message the user is shown either way.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/ProtocolEvent.h"
+#include "tracks/SettingsRecord.h"
+#include "tracks/Track.h"
+
+namespace movra {
+
+enum class LoadStatus {
+    Ok,
+    OpenFailed,     // could not be opened, or (GPX) is not XML: nothing was read
+    Damaged,        // .dat: the complete tracks before the damage were read
+    NoTrackPoints,  // GPX: a readable file without a single track point
+};
+
+struct LoadCallbacks {
+    // FileLoadStarted (0) once the file is open; the GPX loader also sends
+    // HistoryStart (file length) and HistoryProgress (position read so far).
+    std::function<void(ProtocolEvent event, std::int64_t value)> onEvent;
+
+    // GPX only: fills in the start and end address of the request (the reverse
+    // geocoding client). Called on the loader's thread; may be empty.
+    std::function<void(AddressRequest& request)> lookUpAddresses;
+};
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::Ok;
+    std::vector<Track> tracks;  // to append to the controller's list, in order
+    // .dat only: the settings head of the file, to install in place of the
+    // settings in memory. Absent when the head itself was cut short.
+    std::optional<SettingsRecord> settings;
+    std::vector<std::string> mapCalls;  // the drawing sequence, tracks numbered from base
+    // A message box to show (exclamation icon) after the tracks are taken over;
+    // empty when all went well.
+    std::string message;
+    std::string caption;
+};
+
+// The outcome of a save: the message box to show. `ok` false means the
+// exclamation icon and the previous file, if any, left as it was.
+struct SaveResult {
+    bool ok = false;
+    std::string message;
+    std::string caption;
+};
+
+}  // namespace movra
