@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ const Zone kZones[] = {
     {"America/New_York", "Track2024/03/14_19:30", "2024-03-14 19:30:00", "2024-03-14 19:35:00",
      "Track2024/03/14_21:30", "2024-03-14 21:30:00", "2024-03-14 21:34:00"},
 };
+
+void PrintTo(const Zone& zone, std::ostream* out) {
+    *out << zone.tz;
+}
 
 DecodedRecord Fix(std::int64_t time, float lat, float lon, std::uint8_t mark = 0) {
     DecodedRecord r;
