@@ -1,0 +1,68 @@
+#pragma once
+
+// The command line of `movra`. Parsing is separate from running so that a
+// wrong command line is refused (exit status 2) before any port is opened or
+// any file is touched.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace movra::cli {
+
+enum class CommandKind { Help, Ports, Read, Erase, Decode, Convert, Emulate };
+
+// Which tracks `--pick` chooses from the log file list.
+struct PickSpec {
+    enum class Mode { Default, All, Indices } mode = Mode::Default;
+    std::vector<int> indices;  // Mode::Indices: as given, duplicates removed, increasing
+};
+
+// Where the tracks go once they are read. Any combination; none is allowed
+// (a read that only checks the logger, or only keeps a --dump).
+struct Outputs {
+    std::string dat;      // --dat FILE: the program's .dat file
+    std::string listCsv;  // --list-csv FILE: "파일리스트" CSV
+    std::string pathCsv;  // --path-csv FILE: "경로추출" CSV
+    std::string gpx;      // --gpx FILE
+    bool selectedOnly = false;
+    bool json = false;  // one JSON object per track on stdout
+
+    bool Any() const {
+        return !dat.empty() || !listCsv.empty() || !pathCsv.empty() || !gpx.empty() || json;
+    }
+};
+
+struct Command {
+    CommandKind kind = CommandKind::Help;
+    bool trace = false;
+    bool noGeocode = false;
+    // read, erase
+    std::string port;  // --port NAME: manual port mode with NAME
+    PickSpec pick;
+    std::string dump;  // read --dump FILE
+    bool yes = false;  // erase --yes
+    // decode
+    std::string image;
+    std::string model;  // decode: DIV3000 or ZI-770 (optional for a $PHLX dump)
+    // convert
+    std::vector<std::string> inputs;
+    Outputs outputs;
+    // emulate: everything after the command word, for the emulator's own parser
+    std::vector<std::string> emulatorArguments;
+};
+
+struct ParseResult {
+    std::optional<Command> command;
+    std::string error;  // set when command is empty: what is wrong, in one line
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "all", or a comma-separated list of row numbers from 0 ("0,2,5").
+std::optional<PickSpec> ParsePick(const std::string& text);
+
+// The usage text printed with --help and under a command-line error.
+const char* UsageText();
+
+}  // namespace movra::cli

@@ -1,0 +1,91 @@
+#include "cli/Emulate.h"
+
+#include <iostream>
+
+#include "cli/Movra.h"
+#include "emulator/EmulatorCli.h"
+#include "tracks/GpxFile.h"
+
+namespace movra::cli {
+namespace {
+
+// A GPX track as a logger's memory: every point a fix. The program keeps the
+// speed as the loggers send it (tenths of km/h), and so does its GPX export.
+emulator::FixList FixesFromTrack(const Track& track) {
+    emulator::FixList fixes;
+    fixes.reserve(track.points.size());
+    for (const TrackPoint& point : track.points) {
+        emulator::Fix fix;
+        fix.utc = point.time;
+        fix.lat = point.lat;
+        fix.lon = point.lon;
+        fix.heightM = point.altitude;
+        fix.speedKmh = point.speed / 10.0;
+        fixes.push_back(fix);
+    }
+    return fixes;
+}
+
+}  // namespace
+
+int RunEmulate(const std::vector<std::string>& arguments) {
+    // --gpx FILE is ours; everything else is the emulator's own command line.
+    std::string gpx;
+    std::vector<std::string> rest = {"movra emulate"};
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--gpx") {
+            if (i + 1 >= arguments.size() || !gpx.empty()) {
+                std::cerr << "movra emulate: --gpx needs one FILE\n"
+                          << emulator::EmulatorUsage("movra emulate") << "  --gpx FILE         "
+                          << "the points of a GPX file\n";
+                return kExitUsage;
+            }
+            gpx = arguments[++i];
+        } else {
+            rest.push_back(arguments[i]);
+        }
+    }
+    std::vector<const char*> argv;
+    for (const std::string& argument : rest) {
+        argv.push_back(argument.c_str());
+    }
+    const emulator::EmulatorArgs args =
+        emulator::ParseEmulatorArgs(static_cast<int>(argv.size()), argv.data());
+    if (args.help) {
+        std::cout << emulator::EmulatorUsage("movra emulate")
+                  << "  --gpx FILE         the points of a GPX file\n";
+        return kExitOk;
+    }
+    if (!args.options) {
+        std::cerr << "movra emulate: " << args.error << "\n"
+                  << emulator::EmulatorUsage("movra emulate")
+                  << "  --gpx FILE         the points of a GPX file\n";
+        return kExitUsage;
+    }
+    if (!gpx.empty() && (args.options->demo || !args.options->fixesJson.empty())) {
+        std::cerr << "movra emulate: --gpx excludes --demo and --fixes-json\n";
+        return kExitUsage;
+    }
+
+    emulator::FixList drive;
+    if (!gpx.empty()) {
+        Track track;
+        if (!ParseGpxFile(track, gpx, {}) || track.points.empty()) {
+            std::cerr << "[" << kGpxLoadCaption << "] " << kGpxOpenFailed << "\n"
+                      << "movra: cannot read track points from " << gpx << "\n";
+            return kExitFailed;
+        }
+        drive = FixesFromTrack(track);
+    } else {
+        std::string error;
+        std::optional<emulator::FixList> loaded = emulator::LoadDrive(*args.options, error);
+        if (!loaded) {
+            std::cerr << "movra emulate: " << error << "\n";
+            return kExitFailed;
+        }
+        drive = std::move(*loaded);
+    }
+    return emulator::RunEmulator(*args.options, std::move(drive), std::cout, std::cerr);
+}
+
+}  // namespace movra::cli

@@ -1,0 +1,658 @@
+#include "cli/Movra.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MovraViewerController.h"
+#include "app/SettingsFile.h"
+#include "app/WorkerRunner.h"
+#include "cli/CliServices.h"
+#include "cli/CommandLine.h"
+#include "cli/Emulate.h"
+#include "cli/Outputs.h"
+#include "cli/PhlxDump.h"
+#include "cli/QtTimerService.h"
+#include "cli/TerminalUi.h"
+#include "geocode/GeocodeConfig.h"
+#include "protocol/LoggerProtocol.h"
+#include "protocol/Trace.h"
+#include "serial/QtSerialLink.h"
+#include "serial/SerialPorts.h"
+#include "tracks/Conversion.h"
+#include "tracks/SafeFile.h"
+#include "tracks/TrackModel.h"
+
+namespace movra::cli {
+namespace {
+
+// Nothing at all happening for this long (no byte from the logger, no timer,
+// no progress) means the session is stuck: a logger that went silent in the
+// middle of a transfer, or one that answers with bytes that never form an
+// answer. The window waits for the user then; a tool must not hang. Longer
+// than the worst address lookup (two requests of at most 15 s each).
+constexpr int kIdleLimitMs = 45000;
+
+// A memory image is at most 16 MiB; anything much larger is not one.
+constexpr std::uintmax_t kMaxImageFile = 64u << 20;
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot open " + path;
+        return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxImageFile) {
+        *error = path + " is not a log memory image (" + std::to_string(size) + " bytes)";
+        return std::nullopt;
+    }
+    in.seekg(0);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), size)) {
+        *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string Extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+}
+
+// The log file list's first column, as the dialog shows it.
+std::string HistoryRow(int index, const TrackHistory& history) {
+    const std::time_t time = static_cast<std::int32_t>(history.startTime);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char row[160];
+    std::snprintf(row, sizeof row, "[%03d] Track-%04d%02d%02d-%02d:%02d  %ld  %s", index,
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, static_cast<long>(history.logCount) * 32,
+                  history.logCount < 0 ? "X" : "O");
+    return row;
+}
+
+// The serial link with a tap: `movra` sees what crosses it, to keep a $PHLX
+// dump and to tell a stuck logger from a busy one.
+class TappedLink : public SerialLink, private SerialLinkListener {
+public:
+    TappedLink() { real_.SetListener(this); }
+
+    bool Open(const std::string& portName, int baud) override { return real_.Open(portName, baud); }
+    void Close() override { real_.Close(); }
+    bool IsOpen() const override { return real_.IsOpen(); }
+    void Write(std::string_view bytes) override {
+        capture_.OnSent(bytes);
+        real_.Write(bytes);
+    }
+    void SetListener(SerialLinkListener* listener) override { listener_ = listener; }
+
+    std::function<void()> onActivity;
+    const PhlxCapture& capture() const { return capture_; }
+
+private:
+    void OnBytesArrived(const std::uint8_t* data, std::size_t count) override {
+        capture_.OnReceived(data, count);
+        if (onActivity) {
+            onActivity();
+        }
+        if (listener_ != nullptr) {
+            listener_->OnBytesArrived(data, count);
+        }
+    }
+    void OnLinkLost() override {
+        if (listener_ != nullptr) {
+            listener_->OnLinkLost();
+        }
+    }
+
+    QtSerialLink real_;
+    SerialLinkListener* listener_ = nullptr;
+    PhlxCapture capture_;
+};
+
+// Counts the timers' firings as activity, then passes them on.
+class ObservedTimers : public TimerService, private TimerListener {
+public:
+    ObservedTimers() { real_.SetListener(this); }
+    void StartTimer(int id, int periodMs) override { real_.StartTimer(id, periodMs); }
+    void KillTimer(int id) override { real_.KillTimer(id); }
+    void SetListener(TimerListener* listener) override { listener_ = listener; }
+
+    std::function<void()> onActivity;
+
+private:
+    void OnTimer(int id) override {
+        if (onActivity) {
+            onActivity();
+        }
+        if (listener_ != nullptr) {
+            listener_->OnTimer(id);
+        }
+    }
+
+    QtTimerService real_;
+    TimerListener* listener_ = nullptr;
+};
+
+// Progress reports count as activity too (decoding, address lookups).
+class ObservedUi : public TerminalUi {
+public:
+    using TerminalUi::TerminalUi;
+    std::function<void()> onActivity;
+
+    void SetOverallPos(int done) override {
+        Touch();
+        TerminalUi::SetOverallPos(done);
+    }
+    void SetItemPos(int done) override {
+        Touch();
+        TerminalUi::SetItemPos(done);
+    }
+    void SetAddressPos(int done) override {
+        Touch();
+        TerminalUi::SetAddressPos(done);
+    }
+    void SetWaitText(const std::string& text) override {
+        Touch();
+        TerminalUi::SetWaitText(text);
+    }
+
+private:
+    void Touch() {
+        if (onActivity) {
+            onActivity();
+        }
+    }
+};
+
+class Session : private SessionObserver {
+public:
+    explicit Session(const Command& command);
+    ~Session() override;
+
+    int Run();
+
+private:
+    int RunRead();
+    int RunErase();
+    int RunDecode();
+    int RunConvert();
+    int DecodePhlxDump(const PhlxDump& dump);
+
+    // Runs the event loop until the session ends (or is found stuck).
+    void Wait();
+    void Finish(int exitCode);
+    int Verdict(SessionOutcome outcome);
+    int WriteTracks(const std::vector<Track>& tracks, const SettingsRecord& settings);
+    void KeepDump();
+
+    void AnswerHistoryList();
+    void AnswerDriveFiles(std::vector<LogFileEntry> files);
+    std::optional<std::vector<int>> Pick(std::size_t rows,
+                                         const std::vector<bool>& tickedByDefault);
+
+    // SessionObserver
+    void OnSessionEnded(SessionOutcome outcome) override;
+    void OnMemoryImageRead(const std::vector<std::uint8_t>& image,
+                           const std::string& deviceModel) override;
+
+    void Touch() { idle_.restart(); }
+
+    const Command& command_;
+    QObject context_;
+    ObservedUi ui_;
+    SystemPorts ports_;
+    RemovableDrives drives_;
+    CliProfile profile_;
+    std::unique_ptr<GeocodeLookup> lookup_;
+    TappedLink link_;
+    ObservedTimers timers_;
+    ThreadWorkerRunner workers_;
+    std::unique_ptr<MovraViewerController> controller_;
+
+    QElapsedTimer idle_;
+    QTimer watchdog_;
+    std::optional<SessionOutcome> outcome_;
+    std::optional<int> exitOverride_;
+    bool historyListAnswered_ = false;
+    bool dumpWritten_ = false;
+};
+
+TerminalUi::Options UiOptions() {
+    TerminalUi::Options options;
+    options.out = stderr;
+    options.outIsTerminal = isatty(STDERR_FILENO) == 1;
+    options.askOnTerminal = isatty(STDIN_FILENO) == 1;
+    options.in = stdin;
+    return options;
+}
+
+Session::Session(const Command& command)
+    : command_(command),
+      ui_(UiOptions()),
+      profile_(command.port.empty() ? std::nullopt : std::optional<std::string>(command.port)),
+      lookup_(command.noGeocode ? nullptr : std::make_unique<GeocodeLookup>()),
+      workers_(QueuedPoster(&context_)) {
+    controller_ = std::make_unique<MovraViewerController>(MovraViewerController::Services{
+        link_, timers_, workers_, ui_, ports_, drives_, profile_, lookup_.get(), this});
+    controller_->SetUp();
+    // A loaded track list is never replaced silently; `movra` reads everything
+    // it is given into one list.
+    ui_.SetAnswer(kConfirmClearText, MessageAnswer::No);
+    ui_.onHistoryList = [this](const std::vector<TrackHistory>&) {
+        // The list comes once per package; it is complete when the download
+        // driver has moved on, which it does after this call returns.
+        QMetaObject::invokeMethod(
+            &context_, [this] { AnswerHistoryList(); }, Qt::QueuedConnection);
+    };
+    ui_.onDriveFileList = [this](const std::vector<LogFileEntry>& files) {
+        QMetaObject::invokeMethod(
+            &context_, [this, files] { AnswerDriveFiles(files); }, Qt::QueuedConnection);
+    };
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+        if (idle_.elapsed() > kIdleLimitMs) {
+            ui_.PrintLine("movra: nothing has happened for " + std::to_string(kIdleLimitMs / 1000) +
+                          " s: the logger stopped answering");
+            Finish(kExitFailed);
+        }
+    });
+    link_.onActivity = [this] { Touch(); };
+    timers_.onActivity = [this] { Touch(); };
+    ui_.onActivity = [this] { Touch(); };
+}
+
+Session::~Session() {
+    // Lookups still waiting for the service end now; the controller's
+    // destructor stops its timers and cuts its workers' reports off, and the
+    // runner then joins the workers.
+    if (lookup_) {
+        lookup_->CancelAll();
+    }
+    controller_.reset();
+}
+
+int Session::Run() {
+    switch (command_.kind) {
+        case CommandKind::Read:
+            return RunRead();
+        case CommandKind::Erase:
+            return RunErase();
+        case CommandKind::Decode:
+            return RunDecode();
+        case CommandKind::Convert:
+            return RunConvert();
+        default:
+            return kExitUsage;
+    }
+}
+
+void Session::Wait() {
+    idle_.start();
+    watchdog_.start(1000);
+    QCoreApplication::exec();
+    watchdog_.stop();
+}
+
+void Session::Finish(int exitCode) {
+    if (!exitOverride_) {
+        exitOverride_ = exitCode;
+    }
+    QMetaObject::invokeMethod(
+        &context_, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void Session::OnSessionEnded(SessionOutcome outcome) {
+    if (outcome_) {
+        return;  // the first end counts; later reports are echoes of it
+    }
+    outcome_ = outcome;
+    QMetaObject::invokeMethod(
+        &context_, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void Session::OnMemoryImageRead(const std::vector<std::uint8_t>& image, const std::string&) {
+    if (command_.dump.empty()) {
+        return;
+    }
+    std::string error;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (WriteFileAtomically(command_.dump, bytes, &error)) {
+        ui_.PrintLine("movra: log memory image (" + std::to_string(image.size()) +
+                      " bytes) kept in " + command_.dump);
+    } else {
+        ui_.PrintLine("movra: cannot write the dump " + command_.dump + ": " + error);
+    }
+    dumpWritten_ = true;
+}
+
+// Called when a read ends, whatever the outcome: a dump of a download that
+// broke off is what a bug report needs most.
+void Session::KeepDump() {
+    if (command_.dump.empty() || dumpWritten_) {
+        return;
+    }
+    const LoggerProtocol& protocol = controller_->protocol();
+    std::string bytes;
+    std::string what;
+    if (IsMediaTekModel(protocol.deviceModel)) {
+        if (protocol.packageData.empty()) {
+            return;
+        }
+        bytes.assign(protocol.packageData.begin(), protocol.packageData.end());
+        what = "partial log memory image (" + std::to_string(bytes.size()) + " bytes)";
+    } else {
+        const PhlxCapture& capture = link_.capture();
+        if (protocol.deviceModel.empty() && capture.packages().empty()) {
+            return;
+        }
+        bytes = EncodePhlxDump(PhlxDump{protocol.deviceModel, capture.packages()});
+        what = "$PHLX dump (" + std::to_string(capture.packages().size()) + " packages)";
+    }
+    std::string error;
+    if (WriteFileAtomically(command_.dump, bytes, &error)) {
+        ui_.PrintLine("movra: " + what + " kept in " + command_.dump);
+    } else {
+        ui_.PrintLine("movra: cannot write the dump " + command_.dump + ": " + error);
+    }
+    dumpWritten_ = true;
+}
+
+std::optional<std::vector<int>> Session::Pick(std::size_t rows,
+                                              const std::vector<bool>& tickedByDefault) {
+    std::vector<int> ticked;
+    switch (command_.pick.mode) {
+        case PickSpec::Mode::Default:
+            for (std::size_t i = 0; i < rows; ++i) {
+                if (tickedByDefault[i]) {
+                    ticked.push_back(static_cast<int>(i));
+                }
+            }
+            break;
+        case PickSpec::Mode::All:
+            for (std::size_t i = 0; i < rows; ++i) {
+                ticked.push_back(static_cast<int>(i));
+            }
+            break;
+        case PickSpec::Mode::Indices:
+            for (int index : command_.pick.indices) {
+                if (static_cast<std::size_t>(index) >= rows) {
+                    ui_.PrintLine("movra: --pick " + std::to_string(index) + ": the list has " +
+                                  std::to_string(rows) + " entries (0 to " +
+                                  std::to_string(static_cast<long>(rows) - 1) + ")");
+                    return std::nullopt;
+                }
+            }
+            ticked = command_.pick.indices;
+            break;
+    }
+    return ticked;
+}
+
+void Session::AnswerHistoryList() {
+    const LoggerProtocol& protocol = controller_->protocol();
+    if (historyListAnswered_ || protocol.phase != 2) {
+        return;
+    }
+    historyListAnswered_ = true;
+    const std::vector<TrackHistory>& histories = protocol.histories;
+    ui_.PrintLine("로그파일 목록 (" + std::to_string(histories.size()) + "):");
+    std::vector<bool> byDefault;
+    for (std::size_t i = 0; i < histories.size(); ++i) {
+        ui_.PrintLine(HistoryRow(static_cast<int>(i), histories[i]));
+        byDefault.push_back(histories[i].logCount >= 0);
+    }
+    if (command_.kind != CommandKind::Read) {
+        controller_->OnSelectionMade(LogListMode::DeviceHistories, {});
+        return;
+    }
+    const std::optional<std::vector<int>> ticked = Pick(histories.size(), byDefault);
+    if (!ticked) {
+        Finish(kExitUsage);
+        return;
+    }
+    controller_->OnSelectionMade(LogListMode::DeviceHistories, *ticked);
+}
+
+void Session::AnswerDriveFiles(std::vector<LogFileEntry> files) {
+    ui_.PrintLine("로그파일 목록 (" + std::to_string(files.size()) + "):");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        char row[64];
+        std::snprintf(row, sizeof row, "[%03d] ", static_cast<int>(i));
+        ui_.PrintLine(row + files[i].path + "  " + std::to_string(files[i].size));
+    }
+    if (command_.kind != CommandKind::Read) {
+        // An erase found no serial logger, only a logger drive: there is
+        // nothing to erase there.
+        ui_.PrintLine(
+            "movra: no logger answered on a serial port; a logger drive cannot be erased");
+        controller_->OnSelectionMade(LogListMode::DriveFiles, {});
+        return;
+    }
+    const std::optional<std::vector<int>> ticked =
+        Pick(files.size(), std::vector<bool>(files.size(), true));
+    if (!ticked) {
+        Finish(kExitUsage);
+        return;
+    }
+    controller_->OnSelectionMade(LogListMode::DriveFiles, *ticked);
+}
+
+int Session::WriteTracks(const std::vector<Track>& tracks, const SettingsRecord& settings) {
+    return WriteOutputs(command_.outputs, tracks, settings, ui_, stdout) ? kExitOk : kExitFailed;
+}
+
+int Session::Verdict(SessionOutcome outcome) {
+    switch (outcome) {
+        case SessionOutcome::TracksReady:
+        case SessionOutcome::NoNewTracks:
+        case SessionOutcome::FilesLoaded:
+            if (outcome == SessionOutcome::NoNewTracks) {
+                ui_.PrintLine("movra: the log holds no fix with a position; no track was made");
+            }
+            return WriteTracks(controller_->tracks(), controller_->settings());
+        case SessionOutcome::Erased:
+            return kExitOk;
+        case SessionOutcome::SelectionCancelled:
+            ui_.PrintLine("movra: no log file was chosen; nothing was read");
+            return kExitFailed;
+        case SessionOutcome::NothingStored:
+        case SessionOutcome::NoDevice:
+        case SessionOutcome::LinkLost:
+        case SessionOutcome::FileFailed:
+        default:
+            return kExitFailed;  // the program's message has been shown
+    }
+}
+
+int Session::RunRead() {
+    controller_->ReadLogCommand();
+    Wait();
+    KeepDump();
+    if (exitOverride_) {
+        return *exitOverride_;
+    }
+    return outcome_ ? Verdict(*outcome_) : kExitFailed;
+}
+
+int Session::RunErase() {
+    if (command_.yes) {
+        controller_->StartSession(PendingOperation::Erase);
+    } else {
+        controller_->EraseLogCommand();
+        if (controller_->supervisor().pendingOperation() == PendingOperation::None) {
+            ui_.PrintLine("movra: not confirmed; nothing was erased");
+            return kExitFailed;
+        }
+    }
+    Wait();
+    if (exitOverride_) {
+        return *exitOverride_;
+    }
+    return outcome_ ? Verdict(*outcome_) : kExitFailed;
+}
+
+int Session::RunDecode() {
+    std::string error;
+    const std::optional<std::string> file = ReadWholeFile(command_.image, &error);
+    if (!file) {
+        ui_.ShowMessage(kCannotOpenLogText, kLoadLogCaption, MessageIcon::Exclamation,
+                        MessageButtons::Ok);
+        ui_.PrintLine("movra: " + error);
+        return kExitFailed;
+    }
+    if (LooksLikePhlxDump(*file)) {
+        const std::optional<PhlxDump> dump = cli::DecodePhlxDump(*file, &error);
+        if (!dump) {
+            ui_.ShowMessage(kCannotOpenLogText, kLoadLogCaption, MessageIcon::Exclamation,
+                            MessageButtons::Ok);
+            ui_.PrintLine("movra: " + command_.image + ": " + error);
+            return kExitFailed;
+        }
+        return DecodePhlxDump(*dump);
+    }
+    if (command_.model.empty()) {
+        std::fprintf(stderr, "movra: decode of a log memory image needs --model DIV3000|ZI-770\n%s",
+                     UsageText());
+        return kExitUsage;
+    }
+    controller_->DecodeMemoryImage(std::vector<std::uint8_t>(file->begin(), file->end()),
+                                   command_.model);
+    Wait();
+    if (exitOverride_) {
+        return *exitOverride_;
+    }
+    return outcome_ ? Verdict(*outcome_) : kExitFailed;
+}
+
+// A $PHLX dump holds the fixes themselves: they become tracks as a finished
+// download's do, with the addresses looked up one track after the other.
+int Session::DecodePhlxDump(const PhlxDump& dump) {
+    const std::vector<DecodedRecord> records = DumpRecords(dump);
+    ui_.PrintLine("movra: $PHLX dump of a " + (dump.model.empty() ? "logger" : dump.model) + ", " +
+                  std::to_string(dump.packages.size()) + " packages, " +
+                  std::to_string(records.size()) + " fixes");
+    if (records.empty()) {
+        ui_.ShowMessage(kNoLogText, kReadLogCaption, MessageIcon::Warning, MessageButtons::Ok);
+        return kExitFailed;
+    }
+    SettingsRecord settings;
+    LoadSettings(settings);
+    TrackModel model;
+    const ConversionResult result = ConvertLogToTracks(model, records, settings.trackCutTime);
+    if (result.tracksAdded == 0) {
+        ui_.PrintLine("movra: the log holds no fix with a position; no track was made");
+        return WriteTracks(model.tracks, settings);
+    }
+    if (lookup_) {
+        lookup_->SetService(ReadSetting(kGeocodeUrlSetting, kDefaultGeocodeUrl),
+                            ReadSetting(kGeocodeKeySetting, kDefaultGeocodeKey));
+        ui_.SetAddressRange(static_cast<int>(model.tracks.size()));
+        ui_.ShowProgress();
+        for (int index = NextAddressIndex(model.tracks, 0);
+             static_cast<std::size_t>(index) < model.tracks.size();) {
+            Track& track = model.tracks[static_cast<std::size_t>(index)];
+            AddressRequest request = MakeAddressRequest(track);
+            lookup_->LookUpAddresses(request);
+            track.startAddress = request.startAddress;
+            track.endAddress = request.endAddress;
+            index = NextAddressIndex(model.tracks, index + 1);
+            ui_.SetAddressPos(index);
+        }
+        ui_.HideProgress();
+    }
+    return WriteTracks(model.tracks, settings);
+}
+
+int Session::RunConvert() {
+    for (const std::string& input : command_.inputs) {
+        const std::string extension = Extension(input);
+        if (extension != "dat" && extension != "gpx") {
+            std::fprintf(stderr, "movra: convert reads .dat and .gpx files, not \"%s\"\n%s",
+                         input.c_str(), UsageText());
+            return kExitUsage;
+        }
+    }
+    for (const std::string& input : command_.inputs) {
+        outcome_.reset();
+        controller_->LoadFile(input,
+                              Extension(input) == "dat" ? LoadFilter::LogFile : LoadFilter::Gpx);
+        Wait();
+        if (exitOverride_) {
+            return *exitOverride_;
+        }
+        if (!outcome_ || *outcome_ != SessionOutcome::FilesLoaded) {
+            return kExitFailed;  // the program's message has been shown
+        }
+    }
+    return WriteTracks(controller_->tracks(), controller_->settings());
+}
+
+int ListPorts() {
+    std::vector<std::string> ports;
+    EnumerateSerialPorts(ports);
+    for (const std::string& port : ports) {
+        std::printf("%s\n", port.c_str());
+    }
+    std::fflush(stdout);
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunMovra(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    const ParseResult parsed = ParseCommandLine(arguments);
+    if (!parsed.command) {
+        std::fprintf(stderr, "movra: %s\n%s", parsed.error.c_str(), UsageText());
+        return kExitUsage;
+    }
+    const Command& command = *parsed.command;
+    if (command.trace) {
+        SetTraceEnabled(true);
+    }
+    switch (command.kind) {
+        case CommandKind::Help:
+            std::printf("%s", UsageText());
+            return kExitOk;
+        case CommandKind::Emulate:
+            return RunEmulate(command.emulatorArguments);
+        default:
+            break;
+    }
+
+    QCoreApplication app(argc, argv);
+    if (command.kind == CommandKind::Ports) {
+        return ListPorts();
+    }
+    Session session(command);
+    return session.Run();
+}
+
+}  // namespace movra::cli

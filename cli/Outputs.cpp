@@ -1,0 +1,106 @@
+#include "cli/Outputs.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "app/UserInterface.h"
+#include "cli/TerminalUi.h"
+#include "tracks/CsvExport.h"
+#include "tracks/GpxFile.h"
+#include "tracks/LogFile.h"
+#include "tracks/MapCalls.h"
+
+namespace movra::cli {
+namespace {
+
+std::string Text(const std::string& text) {
+    // Replace, never throw, on bytes that are not UTF-8 (a damaged .dat file).
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Number(float value) {
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+    return buffer;
+}
+
+void Show(TerminalUi& ui, const SaveResult& result) {
+    ui.ShowMessage(result.message, result.caption,
+                   result.ok ? MessageIcon::None : MessageIcon::Exclamation, MessageButtons::Ok);
+}
+
+}  // namespace
+
+std::string TrackJson(const Track& track, int index) {
+    std::string out;
+    out.reserve(256 + track.points.size() * 96);
+    out += "{\"index\":" + std::to_string(index);
+    out += ",\"name\":" + Text(track.name);
+    out += ",\"usage\":" + Text(track.usage);
+    out += ",\"purpose\":" + Text(track.purpose);
+    out += ",\"duration\":" + Text(track.duration);
+    out += ",\"distance\":" + Text(track.distance);
+    out += ",\"startTime\":" + Text(track.startTime);
+    out += ",\"endTime\":" + Text(track.endTime);
+    out += ",\"startPosition\":" + Text(track.startPosition);
+    out += ",\"endPosition\":" + Text(track.endPosition);
+    out += ",\"startAddress\":" + Text(track.startAddress);
+    out += ",\"endAddress\":" + Text(track.endAddress);
+    out += ",\"color\":" + Text(ColorText(track.color));
+    out += std::string(",\"selected\":") + (track.selected != 0 ? "true" : "false");
+    out += ",\"points\":[";
+    bool first = true;
+    for (const TrackPoint& point : track.points) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += "{\"time\":" + std::to_string(point.time);
+        out += ",\"lat\":" + Number(point.lat);
+        out += ",\"lon\":" + Number(point.lon);
+        out += ",\"speed\":" + Number(point.speed);
+        out += ",\"altitude\":" + Number(point.altitude);
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
+                  const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut) {
+    bool ok = true;
+    const auto save = [&](const std::string& path, auto write) {
+        if (path.empty()) {
+            return;
+        }
+        const SaveResult result = write(path);
+        Show(ui, result);
+        ok = ok && result.ok;
+    };
+    save(outputs.dat, [&](const std::string& path) {
+        return SaveLogFile(path, tracks, settings, outputs.selectedOnly);
+    });
+    save(outputs.listCsv, [&](const std::string& path) {
+        return WriteFileListCsv(path, tracks, outputs.selectedOnly);
+    });
+    save(outputs.pathCsv,
+         [&](const std::string& path) { return WritePathCsv(path, tracks, outputs.selectedOnly); });
+    save(outputs.gpx,
+         [&](const std::string& path) { return WriteGpx(path, tracks, outputs.selectedOnly); });
+    if (outputs.json) {
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (outputs.selectedOnly && tracks[i].selected == 0) {
+                continue;
+            }
+            const std::string line = TrackJson(tracks[i], static_cast<int>(i));
+            std::fprintf(jsonOut, "%s\n", line.c_str());
+        }
+        std::fflush(jsonOut);
+    }
+    return ok;
+}
+
+}  // namespace movra::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+// Writing OUTPUTS: the program's .dat file, the two CSV files, GPX, and JSON
+// lines on stdout. Files are written exactly where the command line says
+// (no extension is added), each through a temporary file, and the program's
+// message for the file is shown either way.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "tracks/SettingsRecord.h"
+#include "tracks/Track.h"
+
+namespace movra::cli {
+
+class TerminalUi;
+
+// One JSON object on one line: the Track fields by name, "color" as "#RRGGBB",
+// "selected" as true/false, "points" as {"time","lat","lon","speed","altitude"}
+// with the floats in "%.9g" (null for a value that is not a number).
+std::string TrackJson(const Track& track, int index);
+
+// Writes every output asked for. False when any file could not be written.
+bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
+                  const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut);
+
+}  // namespace movra::cli
