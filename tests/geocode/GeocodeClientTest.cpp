@@ -177,12 +177,14 @@ TEST_F(GeocodeClientTest, SilentServerGivesNoDataAfterTheTimeLimitAndIsAskedAgai
 }
 
 TEST_F(GeocodeClientTest, ClosedPortGivesNoDataAndHoldsThatServiceOffForAMinute) {
-    const std::uint16_t port = ClosedPort();
+    ClosedPort closed;
+    const std::uint16_t port = closed.Port();
     const AddressRequest refused = LookUp(Config(LoopbackUrl(port)));
     EXPECT_EQ(refused.startAddress, "No Data");
     EXPECT_EQ(refused.endAddress, "No Data");
 
     // The service comes up on that port, but within the minute nobody asks it.
+    closed.Release();
     LoopbackServer server(
         [](const HttpRequest&) {
             return HttpReply{200, AddressAnswer("up")};
@@ -258,7 +260,8 @@ TEST_F(GeocodeClientTest, TraceShowsTheUrlButNeverTheKey) {
     });
     GeocodeConfig answered = Config(server.BaseUrl());
     answered.key = key;
-    GeocodeConfig refused = Config(LoopbackUrl(ClosedPort()));
+    ClosedPort closed;
+    GeocodeConfig refused = Config(LoopbackUrl(closed.Port()));
     refused.key = key;
 
     const bool wasEnabled = TraceEnabled();

@@ -53,18 +53,39 @@ inline sockaddr_in LoopbackAddress(std::uint16_t port) {
     return address;
 }
 
-// A loopback port that nothing listens on (it was free a moment ago).
-inline std::uint16_t ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = LoopbackAddress(0);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free loopback port");
+// A loopback port that nothing listens on: bound but not listening, so a
+// connection is refused and no other test can take the port meanwhile.
+class ClosedPort {
+public:
+    ClosedPort() {
+        // No SO_REUSEADDR: nobody else may bind the port while it is held.
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = LoopbackAddress(0);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no free loopback port");
+        }
+        port_ = ntohs(address.sin_port);
     }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+    ~ClosedPort() { Release(); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+    // Frees the port for a server the test starts on it.
+    void Release() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
 
 inline std::string LoopbackUrl(std::uint16_t port) {
     return "http://127.0.0.1:" + std::to_string(port);
