@@ -1,0 +1,306 @@
+#include "app/DeviceSessionSupervisor.h"
+
+#include <utility>
+
+#include "app/AddressLookup.h"
+#include "app/DriveRootProvider.h"
+#include "app/PortProvider.h"
+#include "app/TimerService.h"
+#include "app/UserInterface.h"
+#include "app/WorkerRunner.h"
+#include "protocol/Sentence.h"
+#include "protocol/Trace.h"
+#include "serial/SerialLink.h"
+#include "tracks/DriveScan.h"
+#include "tracks/GpxFile.h"
+
+namespace movra {
+
+namespace {
+
+std::string ConnectedCaption(const std::string& portName) {
+    return std::string(kProgramCaption) + " [" + portName + " : Connected]";
+}
+
+}  // namespace
+
+DeviceSessionSupervisor::DeviceSessionSupervisor(Services services, TrackModel& model,
+                                                 SessionHost& host)
+    : services_(services),
+      model_(model),
+      host_(host),
+      cancel_(std::make_shared<std::atomic<bool>>(false)) {}
+
+DeviceSessionSupervisor::~DeviceSessionSupervisor() {
+    cancel_->store(true);
+}
+
+void DeviceSessionSupervisor::SetPortMode(bool autoFindPort, const std::string& manualPort) {
+    autoFindPort_ = autoFindPort;
+    manualPort_ = manualPort;
+}
+
+void DeviceSessionSupervisor::StartSession(PendingOperation operation) {
+    // Timers of an earlier search would otherwise keep running beside the new
+    // one and skip ports; and the candidate list is rebuilt rather than grown,
+    // so every search tries each port once per speed.
+    KillAllTimers();
+    waitingForAnswer_ = false;
+    conversing_ = false;
+    pendingOperation_ = operation;
+    CloseLink();
+    portCandidates_.clear();
+    services_.ports.AppendSerialPorts(portCandidates_);
+    candidateIndex_ = 0;
+    scanPhase_ = 3;
+    services_.timers.StartTimer(kTimerScanSlow, kScanStepPeriodMs);
+}
+
+void DeviceSessionSupervisor::OnTimer(int id) {
+    if (id < kTimerFastLinkSwitch || id > kTimerDriveFallback) {
+        return;
+    }
+    // Every timer fires once per setting.
+    services_.timers.KillTimer(id);
+    switch (id) {
+        case kTimerFastLinkSwitch:
+            SwitchToFastLink();
+            break;
+        case kTimerHistoryQuery:
+            QueryHistoryCount();
+            break;
+        case kTimerScanSlow:
+            Attempt(kTimerScanSlow, kSlowLineSpeed);
+            break;
+        case kTimerScanFast:
+            Attempt(kTimerScanFast, kFastLineSpeed);
+            break;
+        case kTimerAnswerWait:
+            AnswerWaitExpired();
+            break;
+        case kTimerDriveFallback:
+            DriveFallback();
+            break;
+        default:
+            break;
+    }
+}
+
+void DeviceSessionSupervisor::Attempt(int timerId, int speed) {
+    const int phase = timerId == kTimerScanSlow ? 3 : 4;
+    scanPhase_ = phase;
+    if (autoFindPort_ && candidateIndex_ >= static_cast<int>(portCandidates_.size())) {
+        CloseLink();
+        if (timerId == kTimerScanSlow) {
+            candidateIndex_ = 0;
+            scanPhase_ = 4;
+            services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
+        } else {
+            SetCaption(kProgramCaption);
+            services_.timers.StartTimer(kTimerDriveFallback, kDriveFallbackPeriodMs);
+        }
+        return;
+    }
+
+    // Port names are the platform's ("COM12", "/dev/ttyUSB0", a pty path) and
+    // are opened and shown as they are.
+    const std::string& portName =
+        autoFindPort_ ? portCandidates_[static_cast<std::size_t>(candidateIndex_)] : manualPort_;
+    currentPortName_ = portName;
+    CloseLink();
+    if (services_.link.Open(currentPortName_, speed)) {
+        SetCaption(ConnectedCaption(currentPortName_));
+        const std::string query = speed == kSlowLineSpeed ? BuildPhlxSentence("810", "READ PRODUCT")
+                                                          : BuildProductQuery();
+        waitingForAnswer_ = true;
+        services_.timers.StartTimer(kTimerAnswerWait, kAnswerWaitPeriodMs);
+        if (!query.empty()) {
+            services_.link.Write(query);
+        }
+        return;
+    }
+
+    tracef("port %s could not be opened at %d bit/s\r\n", currentPortName_.c_str(), speed);
+    if (autoFindPort_) {
+        ++candidateIndex_;
+        services_.timers.StartTimer(timerId, kScanStepPeriodMs);
+        return;
+    }
+    if (timerId == kTimerScanSlow) {
+        scanPhase_ = 4;
+        services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
+        return;
+    }
+    SetCaption(kProgramCaption);
+    services_.ui.ShowMessage(kNoDeviceText, kDeviceConnectCaption, MessageIcon::Warning,
+                             MessageButtons::Ok);
+    host_.OnSessionEnded(SessionOutcome::NoDevice);
+}
+
+void DeviceSessionSupervisor::AnswerWaitExpired() {
+    waitingForAnswer_ = false;
+    if (autoFindPort_) {
+        ++candidateIndex_;
+        services_.timers.StartTimer(scanPhase_ == 3 ? kTimerScanSlow : kTimerScanFast,
+                                    kScanStepPeriodMs);
+        return;
+    }
+    if (scanPhase_ == 3) {
+        scanPhase_ = 4;
+        services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
+        return;
+    }
+    // The manual port opened at both speeds and nothing answered: a dead end
+    // like the others, not an open port that waits for ever.
+    CloseLink();
+    SetCaption(kProgramCaption);
+    services_.ui.ShowMessage(kNoDeviceText, kDeviceConnectCaption, MessageIcon::Warning,
+                             MessageButtons::Ok);
+    host_.OnSessionEnded(SessionOutcome::NoDevice);
+}
+
+void DeviceSessionSupervisor::OnBytesArrived() {
+    services_.timers.KillTimer(kTimerAnswerWait);
+    if (waitingForAnswer_) {
+        waitingForAnswer_ = false;
+        conversing_ = true;
+    }
+}
+
+void DeviceSessionSupervisor::OnFastLinkRequest() {
+    services_.timers.StartTimer(kTimerFastLinkSwitch, kFastLinkSwitchPeriodMs);
+}
+
+void DeviceSessionSupervisor::SwitchToFastLink() {
+    CloseLink();
+    if (services_.link.Open(currentPortName_, kFastLinkSpeed)) {
+        services_.timers.StartTimer(kTimerHistoryQuery, kHistoryQueryPeriodMs);
+        return;
+    }
+    // The logger is gone from under the speed switch: say so rather than
+    // leave the session waiting without a word.
+    tracef("port %s could not be reopened at %d bit/s\r\n", currentPortName_.c_str(),
+           kFastLinkSpeed);
+    conversing_ = false;
+    SetCaption(kProgramCaption);
+    host_.OnDeviceLost();
+}
+
+void DeviceSessionSupervisor::QueryHistoryCount() {
+    const std::string query = BuildPhlxSentence("701", "QUERY HISTORY NUM");
+    if (!query.empty() && services_.link.IsOpen()) {
+        services_.link.Write(query);
+    }
+}
+
+bool DeviceSessionSupervisor::OnLinkLost() {
+    if (waitingForAnswer_) {
+        // A candidate that hangs up while we wait for its answer is just a
+        // port without a logger: the answer wait runs out and the search goes on.
+        return false;
+    }
+    if (!conversing_) {
+        return false;
+    }
+    conversing_ = false;
+    KillAllTimers();
+    SetCaption(kProgramCaption);
+    return true;
+}
+
+void DeviceSessionSupervisor::DriveFallback() {
+    model_.driveFiles.clear();
+    for (const std::string& root : services_.drives.RemovableDriveRoots()) {
+        ScanDriveTrackFolder(root, model_.driveFiles);
+    }
+    if (!model_.driveFiles.empty()) {
+        services_.ui.CenterProgress();
+        services_.ui.SetAddressRange(0);
+        services_.ui.ShowLogFileListFromDriveFiles(model_.driveFiles);
+        return;
+    }
+    services_.ui.ShowMessage(kNoDeviceText, kDeviceConnectCaption, MessageIcon::Warning,
+                             MessageButtons::Ok);
+    host_.OnSessionEnded(SessionOutcome::NoDevice);
+}
+
+void DeviceSessionSupervisor::StartDriveFileLoader() {
+    std::weak_ptr<int> alive = alive_;
+    DeviceSessionSupervisor* self = this;
+    // Runs a report on the UI thread only while the supervisor exists.
+    auto guarded = [alive, self](const PostToUi& post,
+                                 std::function<void(DeviceSessionSupervisor&)> f) {
+        post([alive, self, f = std::move(f)] {
+            if (alive.lock()) {
+                f(*self);
+            }
+        });
+    };
+    services_.workers.Run([files = model_.driveFiles, addresses = services_.addresses,
+                           cancel = cancel_, guarded](const PostToUi& post) {
+        int n = 0;
+        for (const LogFileEntry& entry : files) {
+            if (cancel->load()) {
+                return;
+            }
+            ++n;
+            Track track;
+            const bool read =
+                ParseGpxFile(track, entry.path, [&](ProtocolEvent event, std::int64_t value) {
+                    guarded(post, [event, value](DeviceSessionSupervisor& s) {
+                        s.host_.OnProtocolEvent(event, value);
+                    });
+                });
+            if (!read) {
+                guarded(post, [](DeviceSessionSupervisor& s) {
+                    s.services_.ui.ShowMessage(kCannotOpenLogText, kLoadLogCaption,
+                                               MessageIcon::Warning, MessageButtons::Ok);
+                });
+                break;
+            }
+            if (track.points.empty()) {
+                // A file without a single track point gives no track.
+                tracef("%s holds no track point\r\n", entry.path.c_str());
+                guarded(post, [n](DeviceSessionSupervisor& s) {
+                    s.host_.OnProtocolEvent(ProtocolEvent::HistoryDone, n);
+                    s.host_.OnProtocolEvent(ProtocolEvent::AddressProgress, n);
+                });
+                continue;
+            }
+            AddressRequest request = MakeAddressRequest(track);
+            if (addresses != nullptr) {
+                addresses->LookUpAddresses(request);
+                track.startAddress = request.startAddress;
+                track.endAddress = request.endAddress;
+            }
+            guarded(post, [n, track = std::move(track)](DeviceSessionSupervisor& s) mutable {
+                s.model_.tracks.push_back(std::move(track));
+                s.host_.OnProtocolEvent(ProtocolEvent::HistoryDone, n);
+                s.host_.OnProtocolEvent(ProtocolEvent::AddressProgress, n);
+            });
+        }
+        // Also after a file that could not be read: the progress display closes
+        // and the tracks read before it are listed and drawn.
+        guarded(post, [](DeviceSessionSupervisor& s) {
+            s.host_.OnProtocolEvent(ProtocolEvent::DriveFilesLoaded, 0);
+        });
+    });
+}
+
+void DeviceSessionSupervisor::KillAllTimers() {
+    for (int id = kTimerFastLinkSwitch; id <= kTimerDriveFallback; ++id) {
+        services_.timers.KillTimer(id);
+    }
+}
+
+void DeviceSessionSupervisor::CloseLink() {
+    if (services_.link.IsOpen()) {
+        services_.link.Close();
+    }
+}
+
+void DeviceSessionSupervisor::SetCaption(const std::string& caption) {
+    services_.ui.SetCaption(caption);
+}
+
+}  // namespace movra

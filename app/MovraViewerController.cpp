@@ -1,0 +1,766 @@
+#include "app/MovraViewerController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "app/SettingsFile.h"
+#include "geocode/GeocodeConfig.h"
+#include "protocol/MtkDecoder.h"
+#include "protocol/Sentence.h"
+#include "protocol/Trace.h"
+#include "tracks/Conversion.h"
+#include "tracks/CsvExport.h"
+#include "tracks/GpxFile.h"
+#include "tracks/LogFile.h"
+#include "tracks/MapCalls.h"
+#include "tracks/Merge.h"
+
+namespace movra {
+
+namespace {
+
+// Event values are counts, sizes and offsets; the dialogs take int.
+int ToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+enum class Family { None, Phlx, Pmtk };
+
+struct Command {
+    Family family = Family::None;
+    const char* body = "";
+    const char* label = "";
+};
+
+// The first command of a session by model: what a read and what an erase
+// starts with. Everything after it is driven by the logger's answers. An
+// "RA260" is left to itself on a read (it answers with its connect message on
+// its own) and cannot be erased.
+struct ModelCommands {
+    const char* model;
+    Command read;
+    Command erase;
+};
+
+constexpr Command kQueryLogAddress{Family::Pmtk, "182,2,8", "QUERY LOG STATUS-ADDRESS"};
+constexpr Command kPhlxErase{Family::Phlx, "839", "ERASE ALL LOG"};
+
+constexpr ModelCommands kModelCommands[] = {
+    {"DIV3000", kQueryLogAddress, kPhlxErase},
+    {"ZIV3000Erev", {Family::Phlx, "832", "HW VER"}, kPhlxErase},
+    {"ZI-770", kQueryLogAddress, {Family::Pmtk, "182,6,1", "ERASE ALL LOG"}},
+};
+
+std::string BuildCommand(const Command& command) {
+    return command.family == Family::Pmtk ? BuildPmtkSentence(command.body, command.label)
+                                          : BuildPhlxSentence(command.body, command.label);
+}
+
+std::string ReadingWaitText(std::size_t bytesRead, std::uint32_t total) {
+    char text[128];
+    std::snprintf(text, sizeof text, kReadingWaitFormat, static_cast<int>(bytesRead),
+                  static_cast<int>(total));
+    return text;
+}
+
+const std::vector<FileFilter>& LoadFilters() {
+    static const std::vector<FileFilter> filters = {{"Logs Files (*.dat)", "*.dat"},
+                                                    {"GPX Files (*.gpx) ", "*.gpx"},
+                                                    {"All Files (*.*)", "*.*"}};
+    return filters;
+}
+
+const std::vector<FileFilter>& SaveFilters() {
+    static const std::vector<FileFilter> filters = {{"Logs Files (*.dat)", "*.dat"},
+                                                    {"파일리스트 (*.csv)", "*.csv"},
+                                                    {"경로추출 (*.csv)", "*.csv"},
+                                                    {"All Files (*.*)", "*.*"}};
+    return filters;
+}
+
+// Passes the decoder's reports to the UI thread. The decoder already keeps its
+// sector progress to about one report per percent; DecodeDone is held back and
+// sent with the records once the decoder has returned them.
+class PostingSink : public ProtocolSink {
+public:
+    using Forward = std::function<void(ProtocolEvent, std::int64_t)>;
+    explicit PostingSink(Forward forward) : forward_(std::move(forward)) {}
+
+    void OnProtocolEvent(ProtocolEvent event, std::int64_t value) override {
+        if (event != ProtocolEvent::DecodeDone) {
+            forward_(event, value);
+        }
+    }
+    void OnSentence(ProtocolEvent, std::string_view) override {}
+
+private:
+    Forward forward_;
+};
+
+}  // namespace
+
+MovraViewerController::MovraViewerController(Services services)
+    : services_(services),
+      protocol_(this),
+      supervisor_(DeviceSessionSupervisor::Services{services.link, services.timers,
+                                                    services.workers, services.ui, services.ports,
+                                                    services.drives, services.addresses},
+                  model_, *this) {}
+
+MovraViewerController::~MovraViewerController() {
+    // Jobs still running see the flag and stop early; their reports find the
+    // alive token gone and do nothing.
+    cancel_->store(true);
+    if (listening_) {
+        services_.link.SetListener(nullptr);
+        services_.timers.SetListener(nullptr);
+        for (int id = kTimerFastLinkSwitch; id <= kTimerDriveFallback; ++id) {
+            services_.timers.KillTimer(id);
+        }
+    }
+}
+
+void MovraViewerController::SetUp() {
+    services_.ui.SetCaption(kProgramCaption);
+
+    // The profile holds the settings dialog's option index: 0 is the search
+    // over all ports.
+    const int option = services_.profile.ReadInt(kProfileSection, kProfileAutoFindingComport, 0);
+    const std::string manualPort =
+        services_.profile.ReadString(kProfileSection, kProfileManualComport, kDefaultManualPort);
+    supervisor_.SetPortMode(option == 0, manualPort);
+
+    LoadSettings(settings_);
+    ConfigureAddressLookup();
+
+    services_.link.SetListener(this);
+    services_.timers.SetListener(this);
+    listening_ = true;
+}
+
+void MovraViewerController::ConfigureAddressLookup() {
+    if (services_.addresses != nullptr) {
+        services_.addresses->SetService(ReadSetting(kGeocodeUrlSetting, kDefaultGeocodeUrl),
+                                        ReadSetting(kGeocodeKeySetting, kDefaultGeocodeKey));
+    }
+}
+
+// ---- Commands ----
+
+void MovraViewerController::ReadLogCommand() {
+    StartSession(PendingOperation::Read);
+}
+
+void MovraViewerController::EraseLogCommand() {
+    const MessageAnswer answer = services_.ui.ShowMessage(kEraseQuestionText, kApplicationName,
+                                                          MessageIcon::None, MessageButtons::YesNo);
+    if (answer != MessageAnswer::No) {
+        StartSession(PendingOperation::Erase);
+    }
+}
+
+void MovraViewerController::StartSession(PendingOperation operation) {
+    // A conversation cut off in the middle (a logger pulled during a package)
+    // must not leave the framer in binary mode for the next logger.
+    protocol_.line.clear();
+    protocol_.inSentence = false;
+    protocol_.binaryMode = false;
+    supervisor_.StartSession(operation);
+}
+
+void MovraViewerController::LoadLogFileCommand() {
+    const std::optional<FileChoice> choice = services_.ui.ChooseFileToOpen(LoadFilters());
+    if (!choice) {
+        return;
+    }
+    LoadFile(choice->path, static_cast<LoadFilter>(choice->filterIndex));
+}
+
+void MovraViewerController::LoadFile(const std::string& path, LoadFilter filter) {
+    lastFilePath_ = path;
+    if (filter == LoadFilter::LogFile) {
+        lastFilePath_ = AddDatExtension(path);
+    } else if (filter == LoadFilter::Gpx) {
+        lastFilePath_ = AddGpxExtension(path);
+    }
+    ConfirmAndClear();
+    if (filter == LoadFilter::LogFile) {
+        StartFileLoader(lastFilePath_, false);
+    } else if (filter == LoadFilter::Gpx) {
+        StartFileLoader(lastFilePath_, true);
+    }
+}
+
+void MovraViewerController::SaveLogFileCommand() {
+    const MessageAnswer answer =
+        services_.ui.ShowMessage(kSaveSelectedQuestionText, kApplicationName, MessageIcon::None,
+                                 MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Cancel) {
+        return;
+    }
+    const std::optional<FileChoice> choice = services_.ui.ChooseFileToSave(SaveFilters());
+    if (!choice) {
+        return;
+    }
+    SaveTracks(choice->path, static_cast<SaveFormat>(choice->filterIndex),
+               answer == MessageAnswer::Yes);
+}
+
+bool MovraViewerController::SaveTracks(const std::string& path, SaveFormat format,
+                                       bool selectedOnly) {
+    SaveResult result;
+    switch (format) {
+        case SaveFormat::LogFile:
+            lastFilePath_ = AddDatExtension(path);
+            result = SaveLogFile(lastFilePath_, model_.tracks, settings_, selectedOnly);
+            break;
+        case SaveFormat::FileListCsv:
+            lastFilePath_ = AddCsvExtension(path);
+            result = WriteFileListCsv(lastFilePath_, model_.tracks, selectedOnly);
+            break;
+        case SaveFormat::PathCsv:
+            lastFilePath_ = AddCsvExtension(path);
+            result = WritePathCsv(lastFilePath_, model_.tracks, selectedOnly);
+            break;
+        case SaveFormat::Gpx:
+            lastFilePath_ = AddGpxExtension(path);
+            result = WriteGpx(lastFilePath_, model_.tracks, selectedOnly);
+            break;
+        case SaveFormat::AllFiles:
+        default:
+            // "All Files" names no format: nothing is written.
+            lastFilePath_ = path;
+            return false;
+    }
+    services_.ui.ShowMessage(result.message, result.caption,
+                             result.ok ? MessageIcon::None : MessageIcon::Exclamation,
+                             MessageButtons::Ok);
+    NotifyEnded(result.ok ? SessionOutcome::FileSaved : SessionOutcome::FileFailed);
+    return result.ok;
+}
+
+void MovraViewerController::MergeTracksCommand() {
+    services_.ui.ShowTrackList(model_.tracks);
+}
+
+void MovraViewerController::SettingsCommand() {
+    std::vector<std::string> ports;
+    services_.ports.AppendSerialPorts(ports);
+    const std::optional<SettingsChoice> choice = services_.ui.RunSettingsDialog(ports);
+    if (choice) {
+        ApplySettings(*choice);
+    }
+}
+
+void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
+    settings_ = choice.settings;
+    // The manual port only changes when the manual option was chosen.
+    const std::string manualPort =
+        choice.autoFindPort ? supervisor_.manualPort() : choice.manualPort;
+    supervisor_.SetPortMode(choice.autoFindPort, manualPort);
+    ConfigureAddressLookup();
+}
+
+void MovraViewerController::PrintCommand() {
+    services_.ui.ShowReport(model_.tracks, settings_);
+}
+
+void MovraViewerController::DecodeMemoryImage(std::vector<std::uint8_t> image,
+                                              const std::string& deviceModel) {
+    StartDecoder(std::move(image), deviceModel);
+}
+
+// ---- Views reporting back ----
+
+void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<int>& ticked) {
+    if (ticked.empty()) {
+        // Cancel (or OK with nothing ticked): the logger stays connected and
+        // nothing is sent.
+        NotifyEnded(SessionOutcome::SelectionCancelled);
+        return;
+    }
+    ConfirmAndClear();
+    switch (mode) {
+        case LogListMode::DeviceHistories: {
+            std::vector<std::int32_t> chosen;
+            for (int index : ticked) {
+                if (index >= 0 && static_cast<std::size_t>(index) < protocol_.histories.size()) {
+                    chosen.push_back(index);
+                }
+            }
+            if (chosen.empty()) {
+                NotifyEnded(SessionOutcome::SelectionCancelled);
+                return;
+            }
+            protocol_.StartHistoryDownload(chosen);
+            const int count = static_cast<int>(chosen.size());
+            services_.ui.SetOverallRange(count);
+            services_.ui.SetAddressRange(count);
+            services_.ui.ShowProgress();
+            break;
+        }
+        case LogListMode::DriveFiles: {
+            std::vector<LogFileEntry> chosen;
+            for (int index : ticked) {
+                if (index >= 0 && static_cast<std::size_t>(index) < model_.driveFiles.size()) {
+                    chosen.push_back(model_.driveFiles[static_cast<std::size_t>(index)]);
+                }
+            }
+            if (chosen.empty()) {
+                NotifyEnded(SessionOutcome::SelectionCancelled);
+                return;
+            }
+            model_.driveFiles = std::move(chosen);
+            const int count = static_cast<int>(model_.driveFiles.size());
+            services_.ui.SetOverallRange(count);
+            services_.ui.SetAddressRange(count);
+            ++pendingWorkers_;
+            supervisor_.StartDriveFileLoader();
+            services_.ui.ShowProgress();
+            break;
+        }
+        case LogListMode::None:
+        default:
+            services_.ui.ShowProgress();
+            break;
+    }
+}
+
+void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
+    if (ticked.size() < 2) {
+        return;
+    }
+    if (!MergeTracks(model_.tracks, ticked)) {
+        return;
+    }
+    services_.ui.RunMapScripts({ClearCall()});
+    services_.ui.FillTrackList(model_.tracks);
+    services_.ui.RunMapScripts(DrawTracksCalls(model_.tracks, DrawOptions{}));
+}
+
+void MovraViewerController::OnTrackVisibilityChanged(int index, bool ticked) {
+    if (!ValidTrackIndex(index)) {
+        return;
+    }
+    model_.tracks[static_cast<std::size_t>(index)].selected = ticked ? 1 : 0;
+    services_.ui.RunMapScripts({TrackVisibilityCall(index, ticked)});
+}
+
+void MovraViewerController::OnTrackFocused(int index) {
+    if (!ValidTrackIndex(index)) {
+        return;
+    }
+    services_.ui.RunMapScripts({TrackFocusCall(index)});
+}
+
+void MovraViewerController::OnTrackUsageEdited(int index, const std::string& usage) {
+    if (ValidTrackIndex(index)) {
+        model_.tracks[static_cast<std::size_t>(index)].usage = usage;
+    }
+}
+
+void MovraViewerController::OnTrackPurposeEdited(int index, const std::string& purpose) {
+    if (ValidTrackIndex(index)) {
+        model_.tracks[static_cast<std::size_t>(index)].purpose = purpose;
+    }
+}
+
+// ---- Events ----
+
+void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t value) {
+    UserInterface& ui = services_.ui;
+    switch (event) {
+        case ProtocolEvent::ProductIdentified:
+            FirstCommand();
+            break;
+        case ProtocolEvent::EraseDone:
+            supervisor_.EndConversation();
+            ui.HideWait();
+            ui.ShowMessage(kEraseDoneText, kEraseCaption, MessageIcon::None, MessageButtons::Ok);
+            NotifyEnded(SessionOutcome::Erased);
+            break;
+        case ProtocolEvent::HistoryList:
+            OnHistoryList(value);
+            break;
+        case ProtocolEvent::HistoryDone:
+            ui.CenterProgress();
+            ui.SetOverallPos(ToInt(value));
+            break;
+        case ProtocolEvent::HistoryStart:
+            ui.CenterProgress();
+            ui.SetItemRange(ToInt(value));
+            break;
+        case ProtocolEvent::HistoryProgress:
+            ui.CenterProgress();
+            ui.SetItemPos(ToInt(value));
+            break;
+        case ProtocolEvent::DownloadComplete:
+            OnDownloadComplete();
+            break;
+        case ProtocolEvent::MtkLogSize:
+            ui.SetWaitText(ReadingWaitText(protocol_.packageData.size(), protocol_.mtkLogAddress));
+            ui.ShowWait();
+            break;
+        case ProtocolEvent::MtkLogProgress:
+            ui.SetWaitText(ReadingWaitText(protocol_.packageData.size(), protocol_.mtkLogAddress));
+            break;
+        case ProtocolEvent::MtkReadDone:
+            OnMtkReadDone();
+            break;
+        case ProtocolEvent::DecodeStart:
+            ui.SetOverallRange(ToInt(value));
+            ui.SetAddressRange(0);
+            ui.ShowProgress();
+            break;
+        case ProtocolEvent::DecodeSector:
+            ui.SetOverallPos(ToInt(value));
+            break;
+        case ProtocolEvent::SectorStart:
+            ui.SetItemRange(ToInt(value));
+            break;
+        case ProtocolEvent::SectorProgress:
+            ui.SetItemPos(ToInt(value));
+            break;
+        case ProtocolEvent::FileLoadStarted:
+            ui.SetWaitText(kLoadingWaitText);
+            ui.CenterWait();
+            ui.ShowWait();
+            break;
+        case ProtocolEvent::FastLinkRequest:
+            supervisor_.OnFastLinkRequest();
+            break;
+        case ProtocolEvent::AddressProgress:
+            ui.SetAddressPos(ToInt(value));
+            break;
+        case ProtocolEvent::DriveFilesLoaded:
+            OnDriveFilesLoaded();
+            break;
+        // These carry more than a number and come through their own methods:
+        // sentences (3, 10) through OnSentence, the decoder's end (18) with its
+        // records, address results (19), the loaders' scripts and tracks (21,
+        // 22), the dialogs (8, 32) and the panel (23 to 26).
+        default:
+            break;
+    }
+}
+
+void MovraViewerController::OnSentence(ProtocolEvent /*event*/, std::string_view sentence) {
+    WriteSentence(sentence);
+}
+
+void MovraViewerController::WriteSentence(std::string_view sentence) {
+    // A sentence while no port is open has nowhere to go and is dropped.
+    if (!sentence.empty() && services_.link.IsOpen()) {
+        services_.link.Write(sentence);
+    }
+}
+
+void MovraViewerController::FirstCommand() {
+    const PendingOperation operation = supervisor_.pendingOperation();
+    if (operation == PendingOperation::None) {
+        return;
+    }
+    for (const ModelCommands& entry : kModelCommands) {
+        if (protocol_.deviceModel != entry.model) {
+            continue;
+        }
+        if (operation == PendingOperation::Read) {
+            WriteSentence(BuildCommand(entry.read));
+        } else {
+            services_.ui.SetWaitText(kErasingWaitText);
+            services_.ui.ShowWait();
+            WriteSentence(BuildCommand(entry.erase));
+        }
+        return;
+    }
+}
+
+void MovraViewerController::OnHistoryList(std::int64_t count) {
+    if (count <= 0) {
+        supervisor_.EndConversation();
+        WriteSentence(BuildPhlxSentence("827", "DISCONNECT"));
+        services_.ui.ShowMessage(kNoLogText, kReadLogCaption, MessageIcon::Warning,
+                                 MessageButtons::Ok);
+        NotifyEnded(SessionOutcome::NothingStored);
+        return;
+    }
+    services_.ui.CenterProgress();
+    services_.ui.SetOverallRange(ToInt(count));
+    services_.ui.SetAddressRange(0);
+    services_.ui.ShowLogFileListFromHistories(protocol_.histories);
+}
+
+void MovraViewerController::OnDownloadComplete() {
+    supervisor_.EndConversation();
+    if (services_.observer != nullptr) {
+        services_.observer->OnHistoryDownloadComplete(protocol_.histories, protocol_.records);
+    }
+    ConvertLogToTracks(protocol_.records);
+}
+
+void MovraViewerController::OnMtkReadDone() {
+    supervisor_.EndConversation();
+    services_.ui.HideWait();
+    if (services_.observer != nullptr) {
+        services_.observer->OnMemoryImageRead(protocol_.packageData, protocol_.deviceModel);
+    }
+    StartDecoder(protocol_.packageData, protocol_.deviceModel);
+}
+
+void MovraViewerController::StartDecoder(std::vector<std::uint8_t> image, std::string deviceModel) {
+    ++pendingWorkers_;
+    std::weak_ptr<int> alive = alive_;
+    MovraViewerController* self = this;
+    services_.workers.Run([alive, self, cancel = cancel_, image = std::move(image),
+                           deviceModel = std::move(deviceModel)](const PostToUi& post) {
+        PostingSink sink([&](ProtocolEvent event, std::int64_t value) {
+            post([alive, self, event, value] {
+                if (alive.lock()) {
+                    self->OnProtocolEvent(event, value);
+                }
+            });
+        });
+        std::vector<DecodedRecord> records =
+            DecodeLogMemory(image, deviceModel, &sink, cancel.get());
+        if (cancel->load()) {
+            return;
+        }
+        post([alive, self, records = std::move(records)]() mutable {
+            if (alive.lock()) {
+                self->OnDecodeDone(std::move(records));
+            }
+        });
+    });
+}
+
+void MovraViewerController::OnDecodeDone(std::vector<DecodedRecord> decoded) {
+    --pendingWorkers_;
+    services_.ui.HideProgress();
+    if (decoded.empty()) {
+        services_.ui.ShowMessage(kNoLogText, kReadLogCaption, MessageIcon::Warning,
+                                 MessageButtons::Ok);
+        NotifyEnded(SessionOutcome::NothingStored);
+        return;
+    }
+    ConfirmAndClear();
+    protocol_.records = std::move(decoded);
+    ConvertLogToTracks(protocol_.records);
+}
+
+void MovraViewerController::ConfirmAndClear() {
+    if (model_.tracks.empty()) {
+        return;
+    }
+    const MessageAnswer answer = services_.ui.ShowMessage(kConfirmClearText, kApplicationName,
+                                                          MessageIcon::None, MessageButtons::YesNo);
+    if (answer == MessageAnswer::Yes) {
+        ClearTracks();
+    }
+}
+
+void MovraViewerController::ClearTracks() {
+    model_.ClearTracks();
+    services_.ui.ClearTrackList();
+    services_.ui.RunMapScripts({ClearCall()});
+}
+
+void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>& records) {
+    const ConversionResult result =
+        movra::ConvertLogToTracks(model_, records, settings_.trackCutTime);
+    if (result.tracksAdded == 0) {
+        // Nothing to look up or show; the download's progress display must
+        // not stay up waiting for a lookup that never starts.
+        services_.ui.HideProgress();
+        NotifyEnded(SessionOutcome::NoNewTracks);
+        return;
+    }
+    // The chain starts again from the first track; a chain still running for
+    // an earlier conversion is superseded (its last report is dropped).
+    ++addressChain_;
+    addressChainRunning_ = true;
+    addressIndex_ = result.addressIndex;
+    services_.ui.ShowProgress();
+    services_.ui.SetAddressRange(static_cast<int>(model_.tracks.size()));
+    if (static_cast<std::size_t>(addressIndex_) >= model_.tracks.size()) {
+        FinishAddressLookup();
+        return;
+    }
+    StartAddressLookup();
+}
+
+void MovraViewerController::StartAddressLookup() {
+    const Track& track = model_.tracks[static_cast<std::size_t>(addressIndex_)];
+    AddressRequest request = MakeAddressRequest(track);
+    // Without a lookup service the track keeps whatever addresses it has.
+    request.startAddress = track.startAddress;
+    request.endAddress = track.endAddress;
+    std::weak_ptr<int> alive = alive_;
+    MovraViewerController* self = this;
+    services_.workers.Run([alive, self, chain = addressChain_, request,
+                           addresses = services_.addresses](const PostToUi& post) mutable {
+        if (addresses != nullptr) {
+            addresses->LookUpAddresses(request);
+        }
+        post([alive, self, chain, request = std::move(request)]() mutable {
+            if (alive.lock()) {
+                self->OnAddressesResolved(chain, std::move(request));
+            }
+        });
+    });
+}
+
+void MovraViewerController::OnAddressesResolved(std::uint64_t chain, AddressRequest request) {
+    if (chain != addressChain_ || !addressChainRunning_) {
+        return;
+    }
+    const std::size_t count = model_.tracks.size();
+    if (addressIndex_ >= 0 && static_cast<std::size_t>(addressIndex_) < count) {
+        Track& track = model_.tracks[static_cast<std::size_t>(addressIndex_)];
+        track.startAddress = std::move(request.startAddress);
+        track.endAddress = std::move(request.endAddress);
+    }
+    addressIndex_ = NextAddressIndex(model_.tracks, addressIndex_ + 1);
+    services_.ui.SetAddressPos(addressIndex_);
+    // The tracks may have been cleared while the lookup ran: the chain ends
+    // as soon as there is nothing left to look up.
+    if (static_cast<std::size_t>(addressIndex_) >= model_.tracks.size()) {
+        FinishAddressLookup();
+        return;
+    }
+    StartAddressLookup();
+}
+
+void MovraViewerController::FinishAddressLookup() {
+    addressChainRunning_ = false;
+    services_.ui.HideProgress();
+    services_.ui.FillTrackList(model_.tracks);
+    services_.ui.RunMapScripts(AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest));
+    NotifyEnded(SessionOutcome::TracksReady);
+}
+
+void MovraViewerController::OnDriveFilesLoaded() {
+    if (pendingWorkers_ > 0) {
+        --pendingWorkers_;
+    }
+    services_.ui.HideProgress();
+    services_.ui.FillTrackList(model_.tracks);
+    services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
+    NotifyEnded(SessionOutcome::FilesLoaded);
+}
+
+void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
+    ++pendingWorkers_;
+    std::weak_ptr<int> alive = alive_;
+    MovraViewerController* self = this;
+    const int base = static_cast<int>(model_.tracks.size());
+    services_.workers.Run(
+        [alive, self, path, gpx, base, addresses = services_.addresses](const PostToUi& post) {
+            LoadCallbacks callbacks;
+            callbacks.onEvent = [&](ProtocolEvent event, std::int64_t value) {
+                post([alive, self, event, value] {
+                    if (alive.lock()) {
+                        self->OnProtocolEvent(event, value);
+                    }
+                });
+            };
+            if (addresses != nullptr) {
+                callbacks.lookUpAddresses = [addresses](AddressRequest& request) {
+                    addresses->LookUpAddresses(request);
+                };
+            }
+            LoadResult result =
+                gpx ? LoadGpxFile(path, base, callbacks) : LoadLogFile(path, base, callbacks);
+            post([alive, self, result = std::move(result)]() mutable {
+                if (alive.lock()) {
+                    self->OnFileLoaded(std::move(result));
+                }
+            });
+        });
+}
+
+void MovraViewerController::OnFileLoaded(LoadResult result) {
+    --pendingWorkers_;
+    if (result.status == LoadStatus::OpenFailed) {
+        services_.ui.ShowMessage(result.message.empty() ? kCannotOpenLogText : result.message,
+                                 result.caption.empty() ? kLoadLogCaption : result.caption,
+                                 MessageIcon::Exclamation, MessageButtons::Ok);
+        NotifyEnded(SessionOutcome::FileFailed);
+        return;
+    }
+    // A loaded .dat file brings the settings of the computer that saved it
+    // (its track cut time included); the settings file itself is not written.
+    if (result.settings) {
+        settings_ = *result.settings;
+    }
+    // Drawn with the numbers the tracks get now: another load may have
+    // finished while this one ran.
+    if (!result.tracks.empty()) {
+        services_.ui.RunMapScripts(
+            FileLoadedCalls(result.tracks, static_cast<int>(model_.tracks.size())));
+    }
+    OnTracksLoaded(std::move(result.tracks));
+    if (!result.message.empty()) {
+        services_.ui.ShowMessage(result.message,
+                                 result.caption.empty() ? kLoadLogCaption : result.caption,
+                                 MessageIcon::Exclamation, MessageButtons::Ok);
+        NotifyEnded(SessionOutcome::FileFailed);
+        return;
+    }
+    NotifyEnded(SessionOutcome::FilesLoaded);
+}
+
+void MovraViewerController::OnTracksLoaded(std::vector<Track> loaded) {
+    for (Track& track : loaded) {
+        model_.tracks.push_back(std::move(track));
+    }
+    if (!model_.tracks.empty()) {
+        services_.ui.FillTrackList(model_.tracks);
+    }
+    services_.ui.HideWait();
+}
+
+// ---- Link and timers ----
+
+void MovraViewerController::OnBytesArrived(const std::uint8_t* data, std::size_t count) {
+    supervisor_.OnBytesArrived();
+    if (data != nullptr && count > 0) {
+        protocol_.FeedBytes(std::span<const std::uint8_t>(data, count));
+    }
+}
+
+void MovraViewerController::OnLinkLost() {
+    if (supervisor_.OnLinkLost()) {
+        OnDeviceLost();
+    }
+}
+
+void MovraViewerController::OnDeviceLost() {
+    services_.ui.HideWait();
+    services_.ui.HideProgress();
+    services_.ui.ShowMessage(kLinkLostText, kDeviceConnectCaption, MessageIcon::Warning,
+                             MessageButtons::Ok);
+    NotifyEnded(SessionOutcome::LinkLost);
+}
+
+void MovraViewerController::OnTimer(int id) {
+    supervisor_.OnTimer(id);
+}
+
+void MovraViewerController::OnSessionEnded(SessionOutcome outcome) {
+    NotifyEnded(outcome);
+}
+
+void MovraViewerController::NotifyEnded(SessionOutcome outcome) {
+    if (services_.observer != nullptr) {
+        services_.observer->OnSessionEnded(outcome);
+    }
+}
+
+bool MovraViewerController::ValidTrackIndex(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < model_.tracks.size();
+}
+
+}  // namespace movra

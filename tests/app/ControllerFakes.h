@@ -1,0 +1,508 @@
+#pragma once
+
+// Stand-ins for everything the controller talks to: a link that records what
+// is opened and written, timers on a manual clock, a user interface that writes
+// every call into a journal and answers questions from a script, and a worker
+// runner that runs jobs and their reports when the test says so. One journal
+// is shared, so a test can check the order of sentences, message boxes and
+// map calls across all of them.
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AddressLookup.h"
+#include "app/DriveRootProvider.h"
+#include "app/MovraViewerController.h"
+#include "app/PortProvider.h"
+#include "app/Profile.h"
+#include "app/SessionObserver.h"
+#include "app/TimerService.h"
+#include "app/UserInterface.h"
+#include "app/WorkerRunner.h"
+#include "serial/SerialLink.h"
+
+namespace movra::testing {
+
+using Journal = std::vector<std::string>;
+
+// A sentence as the journal shows it: without its CR LF.
+inline std::string Chomp(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+class ManualTimers : public TimerService {
+public:
+    void StartTimer(int id, int periodMs) override {
+        due_[id] = {now_ + periodMs, ++sequence_};
+        starts.push_back({now_, id, periodMs});
+    }
+    void KillTimer(int id) override { due_.erase(id); }
+    void SetListener(TimerListener* listener) override { listener_ = listener; }
+
+    bool Pending(int id) const { return due_.count(id) != 0; }
+    bool AnyPending() const { return !due_.empty(); }
+    long long now() const { return now_; }
+
+    // Moves the clock forward by `ms`, firing every timer that falls due on
+    // the way, in time order.
+    void Advance(long long ms) {
+        const long long target = now_ + ms;
+        while (true) {
+            auto next = due_.end();
+            for (auto it = due_.begin(); it != due_.end(); ++it) {
+                if (it->second.when <= target &&
+                    (next == due_.end() || it->second.when < next->second.when ||
+                     (it->second.when == next->second.when && it->second.seq < next->second.seq))) {
+                    next = it;
+                }
+            }
+            if (next == due_.end()) {
+                break;
+            }
+            now_ = next->second.when;
+            const int id = next->first;
+            // A window timer keeps firing until killed; the controller kills
+            // each one first thing, so firing once here is the same.
+            due_.erase(next);
+            if (listener_ != nullptr) {
+                listener_->OnTimer(id);
+            }
+        }
+        now_ = target;
+    }
+
+    struct Start {
+        long long when;
+        int id;
+        int period;
+    };
+    std::vector<Start> starts;
+
+private:
+    struct Due {
+        long long when;
+        long long seq;
+    };
+    std::map<int, Due> due_;
+    long long now_ = 0;
+    long long sequence_ = 0;
+    TimerListener* listener_ = nullptr;
+};
+
+class FakeLink : public SerialLink {
+public:
+    FakeLink(Journal& journal, const ManualTimers& clock) : journal_(journal), clock_(clock) {}
+
+    bool Open(const std::string& portName, int baud) override {
+        const bool ok = openable.count(portName) != 0;
+        attempts.push_back({clock_.now(), portName, baud, ok});
+        journal_.push_back("open " + portName + " " + std::to_string(baud) + (ok ? "" : " failed"));
+        if (ok) {
+            open_ = true;
+            port = portName;
+            baudRate = baud;
+        }
+        return ok;
+    }
+    void Close() override {
+        if (open_) {
+            journal_.push_back("close");
+        }
+        open_ = false;
+    }
+    bool IsOpen() const override { return open_; }
+    void Write(std::string_view bytes) override {
+        if (!open_) {
+            journal_.push_back("write on closed link");
+            return;
+        }
+        writes.push_back(std::string(bytes));
+        journal_.push_back("write " + Chomp(std::string(bytes)));
+    }
+    void SetListener(SerialLinkListener* l) override { listener = l; }
+
+    // The device side.
+    void Answer(std::string_view text) {
+        listener->OnBytesArrived(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
+    void Unplug() {
+        open_ = false;
+        journal_.push_back("unplugged");
+        listener->OnLinkLost();
+    }
+
+    struct Attempt {
+        long long when;
+        std::string port;
+        int baud;
+        bool opened;
+    };
+    std::vector<Attempt> attempts;
+    std::vector<std::string> writes;
+    std::set<std::string> openable;
+    std::string port;
+    int baudRate = 0;
+    SerialLinkListener* listener = nullptr;
+
+private:
+    Journal& journal_;
+    const ManualTimers& clock_;
+    bool open_ = false;
+};
+
+inline const char* IconName(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::None:
+            return "none";
+        case MessageIcon::Warning:
+            return "warning";
+        case MessageIcon::Exclamation:
+            return "exclamation";
+        case MessageIcon::Information:
+            return "information";
+        case MessageIcon::Question:
+            return "question";
+    }
+    return "?";
+}
+
+inline const char* ButtonsName(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::Ok:
+            return "ok";
+        case MessageButtons::YesNo:
+            return "yesno";
+        case MessageButtons::YesNoCancel:
+            return "yesnocancel";
+    }
+    return "?";
+}
+
+// "message <text>|<caption>|<icon>|<buttons>"
+inline std::string MessageEntry(const std::string& text, const std::string& caption,
+                                MessageIcon icon, MessageButtons buttons) {
+    return "message " + text + "|" + caption + "|" + IconName(icon) + "|" + ButtonsName(buttons);
+}
+
+class RecordingUi : public UserInterface {
+public:
+    explicit RecordingUi(Journal& journal) : journal_(journal) {}
+
+    MessageAnswer ShowMessage(const std::string& text, const std::string& boxCaption,
+                              MessageIcon icon, MessageButtons buttons) override {
+        journal_.push_back(MessageEntry(text, boxCaption, icon, buttons));
+        if (!answers.empty()) {
+            const MessageAnswer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+    }
+
+    void SetOverallRange(int total) override { Log("progress.overall.range", total); }
+    void SetOverallPos(int done) override { Log("progress.overall.pos", done); }
+    void SetItemRange(int total) override { Log("progress.item.range", total); }
+    void SetItemPos(int done) override { Log("progress.item.pos", done); }
+    void SetAddressRange(int total) override { Log("progress.address.range", total); }
+    void SetAddressPos(int done) override { Log("progress.address.pos", done); }
+    void ShowProgress() override {
+        progressShown = true;
+        journal_.push_back("progress.show");
+    }
+    void HideProgress() override {
+        progressShown = false;
+        journal_.push_back("progress.hide");
+    }
+    void CenterProgress() override { journal_.push_back("progress.center"); }
+
+    void SetWaitText(const std::string& text) override { journal_.push_back("wait.text " + text); }
+    void ShowWait() override {
+        waitShown = true;
+        journal_.push_back("wait.show");
+    }
+    void HideWait() override {
+        waitShown = false;
+        journal_.push_back("wait.hide");
+    }
+    void CenterWait() override { journal_.push_back("wait.center"); }
+
+    void FillTrackList(const std::vector<Track>& tracks) override {
+        Log("panel.fill", static_cast<long long>(tracks.size()));
+        if (!tracks.empty()) {
+            panel = tracks;
+        }
+    }
+    void ClearTrackList() override {
+        journal_.push_back("panel.clear");
+        panel.clear();
+    }
+
+    void RunMapScripts(const std::vector<std::string>& calls) override {
+        ++mapBatches;
+        for (const std::string& call : calls) {
+            journal_.push_back("map " + call);
+            map.push_back(call);
+        }
+    }
+
+    void ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) override {
+        Log("list.histories", static_cast<long long>(histories.size()));
+        shownHistories = histories;
+    }
+    void ShowLogFileListFromDriveFiles(const std::vector<LogFileEntry>& files) override {
+        Log("list.drivefiles", static_cast<long long>(files.size()));
+        shownDriveFiles = files;
+    }
+    void ShowTrackList(const std::vector<Track>& tracks) override {
+        Log("list.tracks", static_cast<long long>(tracks.size()));
+    }
+
+    void SetCaption(const std::string& text) override {
+        caption = text;
+        journal_.push_back("caption " + text);
+    }
+
+    std::optional<FileChoice> ChooseFileToOpen(const std::vector<FileFilter>& filters) override {
+        openFilters = filters;
+        journal_.push_back("dialog.open");
+        return fileChoice;
+    }
+    std::optional<FileChoice> ChooseFileToSave(const std::vector<FileFilter>& filters) override {
+        saveFilters = filters;
+        journal_.push_back("dialog.save");
+        return fileChoice;
+    }
+    std::optional<SettingsChoice> RunSettingsDialog(
+        const std::vector<std::string>& ports) override {
+        settingsPorts = ports;
+        journal_.push_back("dialog.settings");
+        return settingsChoice;
+    }
+    void ShowReport(const std::vector<Track>& tracks, const SettingsRecord&) override {
+        Log("report", static_cast<long long>(tracks.size()));
+    }
+
+    std::deque<MessageAnswer> answers;
+    std::optional<FileChoice> fileChoice;
+    std::optional<SettingsChoice> settingsChoice;
+    std::vector<FileFilter> openFilters, saveFilters;
+    std::vector<std::string> settingsPorts;
+    std::vector<std::string> map;
+    int mapBatches = 0;
+    std::vector<Track> panel;
+    std::vector<TrackHistory> shownHistories;
+    std::vector<LogFileEntry> shownDriveFiles;
+    std::string caption;
+    bool progressShown = false;
+    bool waitShown = false;
+
+private:
+    void Log(const char* what, long long value) {
+        journal_.push_back(std::string(what) + " " + std::to_string(value));
+    }
+    Journal& journal_;
+};
+
+// Jobs wait until the test runs them; the reports they post wait in a queue
+// of their own, as they would in the UI thread's event queue.
+class QueuedWorkers : public WorkerRunner {
+public:
+    void Run(WorkerJob job) override { jobs_.push_back(std::move(job)); }
+
+    std::size_t PendingJobs() const { return jobs_.size(); }
+    std::size_t PendingReports() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reports_.size();
+    }
+
+    // Runs the oldest job; its reports are queued, not run.
+    bool RunOneJob() {
+        if (jobs_.empty()) {
+            return false;
+        }
+        WorkerJob job = std::move(jobs_.front());
+        jobs_.pop_front();
+        job([this](UiTask task) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reports_.push_back(std::move(task));
+        });
+        return true;
+    }
+
+    bool RunOneReport() {
+        UiTask task;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (reports_.empty()) {
+                return false;
+            }
+            task = std::move(reports_.front());
+            reports_.pop_front();
+        }
+        task();
+        return true;
+    }
+
+    // Until nothing is left: reports first (they were posted earlier than any
+    // job they start), then the next job.
+    void RunAll() {
+        while (RunOneReport() || RunOneJob()) {
+        }
+    }
+
+private:
+    std::deque<WorkerJob> jobs_;
+    mutable std::mutex mutex_;
+    std::deque<UiTask> reports_;
+};
+
+class FixedPorts : public PortProvider {
+public:
+    std::size_t AppendSerialPorts(std::vector<std::string>& list) override {
+        list.insert(list.end(), ports.begin(), ports.end());
+        return list.size();
+    }
+    std::vector<std::string> ports;
+};
+
+class FixedDrives : public DriveRootProvider {
+public:
+    std::vector<std::string> RemovableDriveRoots() override { return roots; }
+    std::vector<std::string> roots;
+};
+
+class MapProfile : public Profile {
+public:
+    int ReadInt(const std::string& section, const std::string& key, int defaultValue) override {
+        auto it = values.find(section + "/" + key);
+        return it == values.end() ? defaultValue : std::atoi(it->second.c_str());
+    }
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) override {
+        auto it = values.find(section + "/" + key);
+        return it == values.end() ? defaultValue : it->second;
+    }
+    void WriteInt(const std::string& section, const std::string& key, int value) override {
+        values[section + "/" + key] = std::to_string(value);
+    }
+    void WriteString(const std::string& section, const std::string& key,
+                     const std::string& value) override {
+        values[section + "/" + key] = value;
+    }
+    std::map<std::string, std::string> values;
+};
+
+// Addresses made from the coordinates, so a test can tell which point was
+// looked up: "addr 37.500,127.000".
+class TableAddresses : public AddressLookup {
+public:
+    void LookUpAddresses(AddressRequest& request) override {
+        ++calls;
+        request.startAddress = Text(request.startLat, request.startLon);
+        request.endAddress = Text(request.endLat, request.endLon);
+    }
+    void SetService(const std::string& url, const std::string& key) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        serviceUrl = url;
+        serviceKey = key;
+    }
+    static std::string Text(double lat, double lon) {
+        char text[64];
+        std::snprintf(text, sizeof text, "addr %.3f,%.3f", lat, lon);
+        return text;
+    }
+    std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::string serviceUrl, serviceKey;
+};
+
+class RecordingObserver : public SessionObserver {
+public:
+    void OnSessionEnded(SessionOutcome outcome) override { outcomes.push_back(outcome); }
+    void OnMemoryImageRead(const std::vector<std::uint8_t>& image,
+                           const std::string& model) override {
+        imageBytes = image.size();
+        imageModel = model;
+    }
+    void OnHistoryDownloadComplete(const std::vector<TrackHistory>& histories,
+                                   const std::vector<DecodedRecord>& records) override {
+        downloadedHistories = histories.size();
+        downloadedRecords = records.size();
+    }
+    std::vector<SessionOutcome> outcomes;
+    std::size_t imageBytes = 0;
+    std::string imageModel;
+    std::size_t downloadedHistories = 0;
+    std::size_t downloadedRecords = 0;
+};
+
+// A scratch folder for files and for the settings file (MOVRA_CONFIG_DIR), in
+// UTC so that the summary texts do not depend on the machine.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char pattern[] = "/tmp/movra-app-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made != nullptr ? made : "/tmp";
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The controller with every fake around it.
+struct ControllerRig {
+    ControllerRig() {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1);
+    }
+
+    void Create(bool withAddresses = true) {
+        controller = std::make_unique<MovraViewerController>(
+            MovraViewerController::Services{link, timers, workers, ui, ports, drives, profile,
+                                            withAddresses ? &addresses : nullptr, &observer});
+        controller->SetUp();
+        journal.clear();
+    }
+
+    std::vector<std::string> Take() {
+        std::vector<std::string> taken;
+        taken.swap(journal);
+        return taken;
+    }
+
+    ScratchDir scratch;
+    Journal journal;
+    ManualTimers timers;
+    FakeLink link{journal, timers};
+    RecordingUi ui{journal};
+    QueuedWorkers workers;
+    FixedPorts ports;
+    FixedDrives drives;
+    MapProfile profile;
+    TableAddresses addresses;
+    RecordingObserver observer;
+    std::unique_ptr<MovraViewerController> controller;
+};
+
+}  // namespace movra::testing
