@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <system_error>
@@ -158,11 +157,17 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& out) {
     if (status.type() == fs::file_type::not_found) {
         return ReadOutcome::Missing;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (ec || !fs::is_regular_file(status)) {
         return ReadOutcome::Failed;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::uintmax_t size = fs::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
+        return ReadOutcome::Failed;
+    }
+    out.resize(static_cast<std::size_t>(size));
+    in.read(out.data(), static_cast<std::streamsize>(size));
+    out.resize(static_cast<std::size_t>(in.gcount()));
     return in.bad() ? ReadOutcome::Failed : ReadOutcome::Read;
 }
 

@@ -1,10 +1,13 @@
 #include "tracks/GpxFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <pugixml.hpp>
 #include <system_error>
 
@@ -267,16 +270,14 @@ bool ParseGpx(std::string_view bytes, Track& track) {
 }
 
 bool ParseGpxFile(Track& track, const std::string& path, const LoadEventSink& onEvent) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    // Only a regular file has a length to show progress against; a folder or a
+    // device is "cannot open".
+    std::error_code ec;
+    const std::uint64_t length = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
         return false;
     }
-    const std::streamoff end = in.tellg();
-    in.seekg(0);
-    if (end < 0 || !in) {
-        return false;
-    }
-    const auto length = static_cast<std::uint64_t>(end);
     auto send = [&onEvent](ProtocolEvent event, std::int64_t value) {
         if (onEvent) {
             onEvent(event, value);
@@ -285,36 +286,40 @@ bool ParseGpxFile(Track& track, const std::string& path, const LoadEventSink& on
     send(ProtocolEvent::FileLoadStarted, 0);
     send(ProtocolEvent::HistoryStart, static_cast<std::int64_t>(length));
 
-    // Read in steps so the progress bar moves on a large file; never more than
-    // the length measured at the start.
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(length));
-    std::uint64_t position = 0;
-    while (position < length) {
-        const std::size_t step =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, length - position));
-        const std::size_t before = bytes.size();
-        bytes.resize(before + step);
-        in.read(bytes.data() + before, static_cast<std::streamsize>(step));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        bytes.resize(before + got);
-        position += got;
-        send(ProtocolEvent::HistoryProgress, static_cast<std::int64_t>(position));
-        if (got < step) {
-            break;  // the file shrank while we read it
+    try {
+        // Read in steps so the progress bar moves on a large file; never more
+        // than the length measured at the start.
+        std::string bytes;
+        std::uint64_t position = 0;
+        while (position < length) {
+            const auto step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, length - position));
+            const std::size_t before = bytes.size();
+            bytes.resize(before + step);
+            in.read(bytes.data() + before, static_cast<std::streamsize>(step));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            bytes.resize(before + got);
+            position += got;
+            send(ProtocolEvent::HistoryProgress, static_cast<std::int64_t>(position));
+            if (got < step) {
+                break;  // the file shrank while we read it, or a read error
+            }
         }
-    }
 
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions);
-    if (!parsed) {
-        tracef("%s is not XML: %s at %lld\r\n", path.c_str(), parsed.description(),
-               static_cast<long long>(parsed.offset));
+        pugi::xml_document doc;
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions);
+        if (!parsed) {
+            tracef("%s is not XML: %s at %lld\r\n", path.c_str(), parsed.description(),
+                   static_cast<long long>(parsed.offset));
+            return false;
+        }
+        FillTrack(track, Collect(doc));
+        return true;
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory there is: as good as unreadable.
         return false;
     }
-    FillTrack(track, Collect(doc));
-    return true;
 }
 
 LoadResult LoadGpxFile(const std::string& path, int base, const LoadCallbacks& callbacks) {

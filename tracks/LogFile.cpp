@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <streambuf>
 #include <system_error>
@@ -113,21 +114,30 @@ public:
         if (atEnd()) {
             return -1;
         }
-        const auto c = in_.sbumpc();
+        std::char_traits<char>::int_type c = std::char_traits<char>::eof();
+        try {
+            c = in_.sbumpc();
+        } catch (const std::exception&) {
+            // A read error (a pulled stick) ends the file here.
+        }
         if (c == std::char_traits<char>::eof()) {
             size_ = position_;  // the file was shorter than it said
             return -1;
         }
         ++position_;
-        return std::char_traits<char>::to_int_type(std::char_traits<char>::to_char_type(c));
+        return static_cast<int>(c);  // 0-255: sbumpc widens through unsigned char
     }
 
     bool Read(std::uint8_t* out, std::size_t count) {
         if (count > remaining()) {
             return false;
         }
-        const auto got =
-            in_.sgetn(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+        std::streamsize got = 0;
+        try {
+            got = in_.sgetn(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+        } catch (const std::exception&) {
+            got = 0;
+        }
         position_ += static_cast<std::uint64_t>(got);
         if (static_cast<std::size_t>(got) != count) {
             size_ = position_;
@@ -183,6 +193,59 @@ std::string DamagedMessage(std::size_t tracksRead) {
     return "로그파일이 손상되어 트랙 " + std::to_string(tracksRead) + "개만 불러왔습니다.";
 }
 
+// Reads track blocks up to the end; true when the file ended cleanly.
+bool ReadTracks(BoundedReader& reader, std::vector<Track>& tracks) {
+    bool damaged = false;
+    std::string line;
+    while (!reader.atEnd()) {
+        if (ReadTextLine(reader, line) == LineEnd::Cut) {
+            damaged = true;
+            break;
+        }
+        if (TraceEnabled()) {
+            trace(Cp949ToUtf8(line) + "\r\n");
+        }
+        std::array<std::uint8_t, 4> countBytes{};
+        if (!reader.Read(countBytes.data(), countBytes.size())) {
+            damaged = true;
+            break;
+        }
+        const std::int32_t count = ReadI32(countBytes.data());
+        if (count <= 0) {
+            // A track without points has no start or end to show; the next
+            // block still starts right here, so reading goes on.
+            damaged = true;
+            continue;
+        }
+        const std::uint64_t bytes = static_cast<std::uint64_t>(count) * kPointBytes;
+        if (bytes > reader.remaining()) {
+            damaged = true;
+            break;
+        }
+        Track track;
+        FillTexts(track, line);
+        track.color = DrawTrackColor();
+        track.selected = 1;
+        track.points.reserve(static_cast<std::size_t>(count));
+        std::array<std::uint8_t, kPointBytes> pointBytes{};
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!reader.Read(pointBytes.data(), pointBytes.size())) {
+                break;
+            }
+            TrackPoint point;
+            point.lat = NarrowToFloat(ReadF64(pointBytes.data()));
+            point.lon = NarrowToFloat(ReadF64(pointBytes.data() + 8));
+            track.points.push_back(point);
+        }
+        if (track.points.size() != static_cast<std::size_t>(count)) {
+            damaged = true;  // the file ended early after all
+            break;
+        }
+        tracks.push_back(std::move(track));
+    }
+    return !damaged;
+}
+
 }  // namespace
 
 std::string AddExtensionUnlessNamed(const std::string& path, std::string_view extension) {
@@ -230,57 +293,15 @@ LoadResult ReadLogFile(std::streambuf& in, std::uint64_t size, int base) {
     std::array<std::uint8_t, SettingsRecord::kSize> head{};
     if (reader.Read(head.data(), head.size())) {
         result.settings = SettingsRecord::Read(head.data());
+        try {
+            damaged = !ReadTracks(reader, result.tracks);
+        } catch (const std::bad_alloc&) {
+            // A "line" of gigabytes without a line end: what was read stays.
+            damaged = true;
+        }
     } else {
         // A cut head would install half a record over the user's settings.
         damaged = true;
-    }
-
-    std::string line;
-    while (result.settings && !reader.atEnd()) {
-        if (ReadTextLine(reader, line) == LineEnd::Cut) {
-            damaged = true;
-            break;
-        }
-        if (TraceEnabled()) {
-            trace(Cp949ToUtf8(line) + "\r\n");
-        }
-        std::array<std::uint8_t, 4> countBytes{};
-        if (!reader.Read(countBytes.data(), countBytes.size())) {
-            damaged = true;
-            break;
-        }
-        const std::int32_t count = ReadI32(countBytes.data());
-        if (count <= 0) {
-            // A track without points has no start or end to show; the next
-            // block still starts right here, so reading goes on.
-            damaged = true;
-            continue;
-        }
-        const std::uint64_t bytes = static_cast<std::uint64_t>(count) * kPointBytes;
-        if (bytes > reader.remaining()) {
-            damaged = true;
-            break;
-        }
-        Track track;
-        FillTexts(track, line);
-        track.color = DrawTrackColor();
-        track.selected = 1;
-        track.points.reserve(static_cast<std::size_t>(count));
-        std::array<std::uint8_t, kPointBytes> pointBytes{};
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (!reader.Read(pointBytes.data(), pointBytes.size())) {
-                break;
-            }
-            TrackPoint point;
-            point.lat = NarrowToFloat(ReadF64(pointBytes.data()));
-            point.lon = NarrowToFloat(ReadF64(pointBytes.data() + 8));
-            track.points.push_back(point);
-        }
-        if (track.points.size() != static_cast<std::size_t>(count)) {
-            damaged = true;  // the file ended early after all
-            break;
-        }
-        result.tracks.push_back(std::move(track));
     }
 
     if (damaged) {
