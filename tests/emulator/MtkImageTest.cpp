@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
 #include "protocol/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
+#include "tests/emulator/ExpectedRecords.h"
 
 namespace movra {
 namespace {
@@ -20,26 +20,8 @@ using emulator::MtkImageOptions;
 using emulator::MtkLayout;
 using emulator::Zi770Star;
 
-// What the decoder must give back for a fix: positions as singles, heights in
-// whole metres (truncated), speeds in tenths of km/h (nearest tenth).
-DecodedRecord Expected(const Fix& f) {
-    DecodedRecord r;
-    r.time = static_cast<std::uint32_t>(f.utc);
-    r.lat = static_cast<float>(f.lat);
-    r.lon = static_cast<float>(f.lon);
-    r.height = static_cast<std::int16_t>(std::trunc(f.heightM));
-    r.speed = static_cast<std::uint16_t>(std::lround(f.speedKmh * 10.0));
-    r.buttonMark = f.button ? 1 : 0;
-    return r;
-}
-
-std::vector<DecodedRecord> ExpectedAll(const FixList& fixes) {
-    std::vector<DecodedRecord> out;
-    for (const Fix& f : fixes) {
-        out.push_back(Expected(f));
-    }
-    return out;
-}
+using testing::Expected;
+using testing::ExpectedAll;
 
 const char* ModelOf(MtkLayout layout) {
     return layout == MtkLayout::Zi770 ? "ZI-770" : "DIV3000";
