@@ -48,7 +48,8 @@ public:
 
     // Aborts every running lookup (its points get "No Data") and makes later
     // lookups give "No Data" at once. For shutting down: the owner's threads
-    // then end within moments instead of waiting for the service.
+    // then end within moments instead of waiting for the service (the owner
+    // still joins them before the client is destroyed).
     void CancelAll();
 
 private:
