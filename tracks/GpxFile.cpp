@@ -343,7 +343,7 @@ LoadResult LoadGpxFile(const std::string& path, int base, const LoadCallbacks& c
         track.endAddress = request.endAddress;
     }
     result.tracks.push_back(std::move(track));
-    result.mapCalls = DrawTracksCalls(result.tracks, DrawOptions{.base = base});
+    result.mapCalls = FileLoadedCalls(result.tracks, base);
     return result;
 }
 

@@ -308,7 +308,7 @@ LoadResult ReadLogFile(std::streambuf& in, std::uint64_t size, int base) {
         result.status = LoadStatus::Damaged;
         result.message = DamagedMessage(result.tracks.size());
     }
-    result.mapCalls = DrawTracksCalls(result.tracks, DrawOptions{.base = base});
+    result.mapCalls = FileLoadedCalls(result.tracks, base);
     return result;
 }
 
