@@ -1,0 +1,72 @@
+#include "views/CProgressDlg.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+
+#include "views/DialogSupport.h"
+
+namespace movra {
+
+CProgressDlg::CProgressDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setModal(false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto* layout = new QGridLayout(this);
+    const QString labels[3] = {QStringLiteral("전체 진행률"), QStringLiteral("건별 진행률"),
+                               QStringLiteral("주소변환 진행률")};
+    for (int row = 0; row < 3; ++row) {
+        bars_[row] = new QProgressBar(this);
+        bars_[row]->setTextVisible(false);
+        counts_[row] = new QLabel(this);
+        counts_[row]->setAlignment(Qt::AlignCenter);
+        counts_[row]->setMinimumWidth(DialogUnitsToPixels(this, 60, 0).width());
+        layout->addWidget(new QLabel(labels[row], this), row, 0);
+        layout->addWidget(bars_[row], row, 1);
+        layout->addWidget(counts_[row], row, 2);
+        // An empty bar and "0/0" until the first range arrives.
+        bars_[row]->setRange(0, 1);
+        bars_[row]->setValue(0);
+        counts_[row]->setText(QStringLiteral("0/0"));
+    }
+    layout->setColumnStretch(1, 1);
+    layout->setVerticalSpacing(2);
+    layout->setContentsMargins(8, 4, 8, 4);
+
+    const QSize size = DialogUnitsToPixels(this, 612, 31);
+    resize(size.width(), std::max(size.height(), layout->sizeHint().height()));
+    new OwnerFollower(this);
+    CenterOverOwner();
+}
+
+void CProgressDlg::SetRange(Row row, int total) {
+    totals_[row] = total;
+    // A range of 0 would make the bar a busy indicator; it stays an empty bar.
+    bars_[row]->setRange(0, std::max(total, 1));
+    bars_[row]->setValue(0);
+    counts_[row]->setText(QStringLiteral("0/%1").arg(total));
+}
+
+void CProgressDlg::SetPos(Row row, int done) {
+    counts_[row]->setText(QStringLiteral("%1/%2").arg(done).arg(totals_[row]));
+    // The bar clamps, as a progress control does: beyond the total it is full.
+    QProgressBar* bar = bars_[row];
+    bar->setValue(std::clamp(done, bar->minimum(), bar->maximum()));
+}
+
+QString CProgressDlg::countText(Row row) const {
+    return counts_[row]->text();
+}
+
+void CProgressDlg::CenterOverOwner() {
+    CenterOver(this);
+}
+
+void CProgressDlg::reject() {
+    // Esc does not close it: only the main window hides it.
+}
+
+}  // namespace movra

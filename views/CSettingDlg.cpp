@@ -1,0 +1,307 @@
+#include "views/CSettingDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <array>
+
+#include "app/Profile.h"
+#include "app/SettingsFile.h"
+#include "geocode/GeocodeConfig.h"
+#include "views/DialogSupport.h"
+#include "views/MapPageServer.h"
+
+namespace movra {
+
+namespace {
+
+struct RecordEdit {
+    CSettingDlg::Control id;
+    const SettingKey* key;
+};
+
+// The record's boxes in the order they are read and written.
+const std::array<RecordEdit, 5> kRecordEdits = {{
+    {CSettingDlg::CarMileageEdit, &kCarMileageKey},
+    {CSettingDlg::OilBillEdit, &kOilBillKey},
+    {CSettingDlg::EmployeeNumberEdit, &kEmployeeNumberKey},
+    {CSettingDlg::EmployeeNameEdit, &kEmployeeNameKey},
+    {CSettingDlg::TrackCutTimeEdit, &kTrackCutTimeKey},
+}};
+
+struct ServiceEdit {
+    CSettingDlg::Control id;
+    std::string_view key;
+    std::string_view readDefault;
+};
+
+const std::array<ServiceEdit, 3> kServiceEdits = {{
+    {CSettingDlg::MapTileUrlEdit, kMapTileUrlSetting, kDefaultTileUrl},
+    {CSettingDlg::GeocodeUrlEdit, kGeocodeUrlSetting, kDefaultGeocodeUrl},
+    {CSettingDlg::GeocodeKeyEdit, kGeocodeKeySetting, kDefaultGeocodeKey},
+}};
+
+QString ProfileKey(const char* key) {
+    return QString::fromLatin1(kProfileSection) + QLatin1Char('/') + QString::fromLatin1(key);
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Stores one value in the record as the settings reader does: a text goes
+// into its field, the cut time becomes its number; an empty value leaves the
+// field as it is (zero).
+void StoreInRecord(SettingsRecord& record, CSettingDlg::Control id, const std::string& value) {
+    if (value.empty()) {
+        return;
+    }
+    switch (id) {
+        case CSettingDlg::CarMileageEdit:
+            record.carMileage = value;
+            break;
+        case CSettingDlg::OilBillEdit:
+            record.oilBill = value;
+            break;
+        case CSettingDlg::EmployeeNumberEdit:
+            record.employeeNumber = value;
+            break;
+        case CSettingDlg::EmployeeNameEdit:
+            record.employeeName = value;
+            break;
+        case CSettingDlg::TrackCutTimeEdit:
+            record.trackCutTime = SettingNumber(value);
+            break;
+        default:
+            break;
+    }
+}
+
+// Cuts the texts to what the record's fixed fields hold, so the report shows
+// what a saved .dat head will carry.
+SettingsRecord FitToFields(const SettingsRecord& record) {
+    std::array<std::uint8_t, SettingsRecord::kSize> bytes{};
+    record.Write(bytes.data());
+    return SettingsRecord::Read(bytes.data());
+}
+
+}  // namespace
+
+CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("설정"));
+    // No close box; a close request from the window manager counts as Cancel.
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto addEdit = [this](QGridLayout* grid, int row, Control id, const QString& label,
+                          const QString& unit) {
+        auto* edit = new QLineEdit(this);
+        edit->setAlignment(Qt::AlignRight);
+        grid->addWidget(new QLabel(label, this), row, 0);
+        grid->addWidget(edit, row, 1);
+        if (!unit.isEmpty()) {
+            grid->addWidget(new QLabel(unit, this), row, 2);
+        }
+        controls_[id] = edit;
+        return edit;
+    };
+
+    auto* vehicle = new QGroupBox(QStringLiteral("차량정보 설정"), this);
+    auto* vehicleGrid = new QGridLayout(vehicle);
+    addEdit(vehicleGrid, 0, CarMileageEdit, QStringLiteral("연비"), QStringLiteral("Km/L"));
+    addEdit(vehicleGrid, 1, OilBillEdit, QStringLiteral("유류비"), QStringLiteral("KRW/L"));
+    addEdit(vehicleGrid, 2, EmployeeNumberEdit, QStringLiteral("사번"), QString());
+    addEdit(vehicleGrid, 3, EmployeeNameEdit, QStringLiteral("이름"), QString());
+
+    auto* trackTime = new QGroupBox(QStringLiteral("트랙시간 설정"), this);
+    auto* trackGrid = new QGridLayout(trackTime);
+    QLineEdit* cutTime =
+        addEdit(trackGrid, 0, TrackCutTimeEdit, QStringLiteral("트랙시간"), QStringLiteral("초"));
+    // Only digits can be typed (or pasted) into the box.
+    cutTime->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cutTime));
+    auto* note = new QLabel(QStringLiteral("*단말기에서 로그 읽어올 때만 적용됨\n"
+                                           "*파일에서 로그 읽어올 때는 적용되지 않음\n"
+                                           "*지점의 시간차이보다 클 경우 트랙 분리"),
+                            this);
+    trackGrid->addWidget(note, 1, 0, 1, 3);
+
+    auto* connectionBox = new QGroupBox(QStringLiteral("연결 설정"), this);
+    auto* connectionLayout = new QVBoxLayout(connectionBox);
+    auto* autoSearch = new QRadioButton(QStringLiteral("자동 검색 및 연결"), this);
+    auto* manualPort = new QRadioButton(QStringLiteral("수동으로 COMPORT 지정"), this);
+    connection_ = new QButtonGroup(this);
+    connection_->addButton(autoSearch, 0);
+    connection_->addButton(manualPort, 1);
+    ports_ = new QComboBox(this);
+    ports_->setEditable(false);
+    connectionLayout->addWidget(autoSearch);
+    connectionLayout->addWidget(manualPort);
+    connectionLayout->addWidget(ports_);
+    controls_[AutoSearchRadio] = autoSearch;
+    controls_[ManualPortRadio] = manualPort;
+    controls_[PortCombo] = ports_;
+    connect(connection_, &QButtonGroup::idClicked, this, &CSettingDlg::SetConnectionIndex);
+
+    auto* services = new QGroupBox(QStringLiteral("지도 및 주소변환 설정"), this);
+    auto* serviceGrid = new QGridLayout(services);
+    addEdit(serviceGrid, 0, MapTileUrlEdit, QStringLiteral("지도 타일 URL"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(serviceGrid, 1, GeocodeUrlEdit, QStringLiteral("주소변환 URL"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    QLineEdit* key =
+        addEdit(serviceGrid, 2, GeocodeKeyEdit, QStringLiteral("주소변환 키"), QString());
+    key->setAlignment(Qt::AlignLeft);
+    // The service key is a secret: never shown, and the box cannot be copied from.
+    key->setEchoMode(QLineEdit::Password);
+    serviceGrid->addWidget(
+        new QLabel(QStringLiteral("*지도 타일 URL은 프로그램을 다시 시작하면 적용됨"), this), 3, 0,
+        1, 3);
+
+    auto* ok = new QPushButton(QStringLiteral("확인"), this);
+    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &CSettingDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CSettingDlg::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(vehicle);
+    layout->addWidget(trackTime);
+    layout->addWidget(connectionBox);
+    layout->addWidget(services);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    const QSize size = DialogUnitsToPixels(this, 217, 327);
+    resize(std::max(size.width(), layout->sizeHint().width()),
+           std::max(size.height(), layout->sizeHint().height()));
+}
+
+QWidget* CSettingDlg::control(Control id) const {
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+QLineEdit* CSettingDlg::Edit(Control id) const {
+    return qobject_cast<QLineEdit*>(control(id));
+}
+
+void CSettingDlg::Prepare(const std::vector<std::string>& ports) {
+    record_ = SettingsRecord{};
+    const SettingsFile file = SettingsFile::Default();
+    for (const RecordEdit& edit : kRecordEdits) {
+        const std::string value = file.Read(edit.key->key, edit.key->readDefault);
+        StoreInRecord(record_, edit.id, value);
+        Edit(edit.id)->setText(FromUtf8(value));
+    }
+    record_ = FitToFields(record_);
+
+    shownServiceValues_.clear();
+    for (const ServiceEdit& edit : kServiceEdits) {
+        const QString value = FromUtf8(file.Read(edit.key, edit.readDefault));
+        Edit(edit.id)->setText(value);
+        shownServiceValues_[edit.id] = value;
+    }
+
+    ports_->clear();
+    for (const std::string& port : ports) {
+        ports_->addItem(FromUtf8(port));
+    }
+
+    QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
+    const int index = profile.value(ProfileKey(kProfileAutoFindingComport), 0).toInt();
+    savedManualPort_ =
+        profile.value(ProfileKey(kProfileManualComport), QString::fromLatin1(kDefaultManualPort))
+            .toString();
+    // The list starts at the port chosen last time when it is still there, so
+    // an OK for another setting does not move the manual port to the first one.
+    const int saved = ports_->findText(savedManualPort_);
+    ports_->setCurrentIndex(saved >= 0 ? saved : 0);
+    SetConnectionIndex(index == 0 ? 0 : 1);
+}
+
+void CSettingDlg::SetConnectionIndex(int index) {
+    connectionIndex_ = index;
+    if (QAbstractButton* button = connection_->button(index)) {
+        button->setChecked(true);
+    }
+    ports_->setEnabled(index != 0);
+}
+
+std::string CSettingDlg::chosenPort() const {
+    // With no port offered the saved port stays as it was.
+    if (ports_->count() == 0 || ports_->currentIndex() < 0) {
+        return savedManualPort_.toStdString();
+    }
+    return ports_->currentText().toStdString();
+}
+
+SettingsChoice CSettingDlg::choice() const {
+    SettingsChoice choice;
+    choice.settings = record_;
+    choice.autoFindPort = connectionIndex_ == 0;
+    choice.manualPort = chosenPort();
+    return choice;
+}
+
+void CSettingDlg::accept() {
+    const SettingsFile file = SettingsFile::Default();
+    bool written = true;
+    SettingsRecord record;
+    for (const RecordEdit& edit : kRecordEdits) {
+        std::string value = Edit(edit.id)->text().toStdString();
+        if (value.empty()) {
+            value = std::string(edit.key->emptyValue);
+        }
+        written = file.Write(edit.key->key, value) && written;
+        StoreInRecord(record, edit.id, value);
+    }
+    // The service settings are written only when changed, so defaults (and
+    // the built-in key) do not get pinned into the file by every OK.
+    for (const ServiceEdit& edit : kServiceEdits) {
+        const QString value = Edit(edit.id)->text().trimmed();
+        if (value != shownServiceValues_[edit.id]) {
+            written = file.Write(edit.key, value.toStdString()) && written;
+        }
+    }
+    record_ = FitToFields(record);
+
+    QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
+    profile.setValue(ProfileKey(kProfileAutoFindingComport), connectionIndex_);
+    profile.setValue(ProfileKey(kProfileManualComport), QString::fromStdString(chosenPort()));
+    profile.sync();
+
+    if (!written) {
+        // The settings still apply until the program ends; say that they will
+        // be gone at the next start.
+        QMessageBox::warning(this, QStringLiteral("설정"),
+                             QStringLiteral("설정 파일을 저장할 수 없습니다.\n%1")
+                                 .arg(QString::fromStdString(file.path())));
+    }
+    QDialog::accept();
+}
+
+std::optional<SettingsChoice> CSettingDlg::Run(QWidget* parent,
+                                               const std::vector<std::string>& ports) {
+    CSettingDlg dialog(parent);
+    dialog.Prepare(ports);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.choice();
+}
+
+}  // namespace movra

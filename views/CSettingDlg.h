@@ -1,0 +1,89 @@
+#pragma once
+
+// "설정": the vehicle and driver data of the driving record, the track cut
+// time, the connection (automatic search or a fixed port) and, for this
+// platform, the map tile server and the reverse-geocoding service.
+//
+// Opening reads the settings file and the profile; OK writes the settings
+// file ("CAR_MILEAGE", "OIL_BILL", "EMPOLYEE_NUM", "EMPOLYEE_NAME",
+// "TRACK_CUT_TIME", and the service settings) and the profile values
+// "SETTINGS/AUTO_FINDING_COMPORT" and "SETTINGS/MANUAL_COMPORT"
+// (QSettings("MOVRAWORKS", "MovraViewer")), then closes. Cancel and the close
+// box change nothing.
+//
+// Use: Run(parent, ports) — or Prepare(ports) and exec() — then choice().
+
+#include <QDialog>
+#include <QString>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/UserInterface.h"
+#include "tracks/SettingsRecord.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace movra {
+
+class CSettingDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // The controls by the numbers they have always had.
+    enum Control {
+        CarMileageEdit = 1022,
+        OilBillEdit = 1021,
+        EmployeeNumberEdit = 1010,
+        EmployeeNameEdit = 1011,
+        TrackCutTimeEdit = 401,
+        AutoSearchRadio = 1027,
+        ManualPortRadio = 1028,
+        PortCombo = 331,
+        // This platform's group.
+        MapTileUrlEdit = 1040,
+        GeocodeUrlEdit = 1041,
+        GeocodeKeyEdit = 1042,
+    };
+
+    explicit CSettingDlg(QWidget* parent = nullptr);
+
+    // Fills the dialog from the settings file and the profile, offering
+    // `ports` (in this order) for the manual choice.
+    void Prepare(const std::vector<std::string>& ports);
+
+    // After OK: the record as stored, the connection option (0 = automatic
+    // search, 1 = manual port) and the port chosen in the list.
+    const SettingsRecord& settings() const { return record_; }
+    int connectionIndex() const { return connectionIndex_; }
+    std::string chosenPort() const;
+    SettingsChoice choice() const;
+
+    // Runs the dialog modally; nullopt when cancelled.
+    static std::optional<SettingsChoice> Run(QWidget* parent,
+                                             const std::vector<std::string>& ports);
+
+    QWidget* control(Control id) const;
+
+public slots:
+    void accept() override;  // "확인": store everything, then close
+
+private:
+    void SetConnectionIndex(int index);
+    QLineEdit* Edit(Control id) const;
+
+    SettingsRecord record_;
+    int connectionIndex_ = 0;
+    QString savedManualPort_;
+    // What the service boxes showed when the dialog opened.
+    std::map<int, QString> shownServiceValues_;
+    std::map<int, QWidget*> controls_;
+    QButtonGroup* connection_ = nullptr;
+    QComboBox* ports_ = nullptr;
+};
+
+}  // namespace movra
