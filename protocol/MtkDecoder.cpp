@@ -379,6 +379,10 @@ std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
                                            const std::atomic<bool>* cancel) {
     std::vector<DecodedRecord> out;
     const std::size_t size = memory.size();
+    // Room for a full memory of the smallest records the loggers write (time,
+    // position, speed, height: 20 bytes), so a 16 MiB log is not copied over and
+    // over while it grows. Pages nobody writes to cost nothing.
+    out.reserve(size / 20);
     const std::size_t sectors = (size + kMtkSectorSize - 1) / kMtkSectorSize;
     Emit(sink, ProtocolEvent::DecodeStart, static_cast<std::int64_t>(sectors));
     for (std::size_t k = 0; k < sectors; ++k) {
