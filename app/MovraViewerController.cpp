@@ -646,6 +646,9 @@ void MovraViewerController::OnDriveFilesLoaded() {
         --pendingWorkers_;
     }
     services_.ui.HideProgress();
+    // Each file read announced itself with the wait dialog (as a file load
+    // does); nothing else would close it after the last one.
+    services_.ui.HideWait();
     services_.ui.FillTrackList(model_.tracks);
     services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
     NotifyEnded(SessionOutcome::FilesLoaded);

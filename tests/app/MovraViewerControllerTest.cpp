@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"DriveFilesLoadedWithoutTracks",
                   ProtocolEvent::DriveFilesLoaded,
                   0,
-                  {"progress.hide", "panel.fill 0", "map update()"}},
+                  {"progress.hide", "wait.hide", "panel.fill 0", "map update()"}},
         // The payload events come through their own methods; as bare codes
         // they change nothing.
         EventCase{"SelectionMadeWithoutPayload", ProtocolEvent::SelectionMade, 3, {}},
@@ -809,8 +809,10 @@ TEST_F(DriveLoaderTest, ReadsTheChosenFilesWithAddresses) {
               (Lines{"progress.overall.range 2", "progress.address.range 2", "progress.show"}));
     EXPECT_TRUE(Contains(journal, "progress.overall.pos 2"));
     EXPECT_TRUE(Contains(journal, "progress.address.pos 2"));
+    EXPECT_TRUE(Contains(journal, "wait.show"));
+    EXPECT_FALSE(rig.ui.waitShown);
     const Lines end = From(journal, "progress.hide");
-    Lines expected = {"progress.hide", "panel.fill 2"};
+    Lines expected = {"progress.hide", "wait.hide", "panel.fill 2"};
     const Lines draw = MapLines(DriveFilesLoadedCalls(tracks));
     expected.insert(expected.end(), draw.begin(), draw.end());
     EXPECT_EQ(end, expected);
@@ -827,9 +829,9 @@ TEST_F(DriveLoaderTest, UnreadableFileStopsTheLoaderButTheEndIsReported) {
     const Lines journal = rig.Take();
     const Lines end =
         From(journal, Message(kCannotOpenLogText, kLoadLogCaption, MessageIcon::Warning));
-    ASSERT_GE(end.size(), 3u);
+    ASSERT_GE(end.size(), 4u);
     EXPECT_EQ(end[1], "progress.hide");
-    EXPECT_EQ(end[2], "panel.fill 1");
+    EXPECT_EQ(end[3], "panel.fill 1");
     EXPECT_FALSE(rig.ui.progressShown);
     EXPECT_FALSE(rig.controller->busy());
 }
