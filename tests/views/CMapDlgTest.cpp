@@ -1,0 +1,330 @@
+// The map view and its page in the real WebEngine: what the page holds after
+// the program's drawing sequences, the order and batching of calls, and the
+// page server.
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "GuiTestSupport.h"
+#include "tracks/MapCalls.h"
+#include "views/CMapDlg.h"
+#include "views/MapPageServer.h"
+
+using namespace movra;
+using movra::testing::MapState;
+
+namespace {
+
+Track MakeTrack(std::uint32_t color, int points, float lat0 = 37.5f, float lon0 = 127.0f) {
+    Track track;
+    track.color = color;
+    for (int i = 0; i < points; ++i) {
+        TrackPoint point;
+        point.lat = lat0 + 0.001f * float(i);
+        point.lon = lon0 + 0.001f * float(i);
+        track.points.push_back(point);
+    }
+    return track;
+}
+
+struct PathState {
+    int id;
+    QString color;
+    int points;
+    bool visible;
+};
+
+QList<PathState> Paths(const QVariantMap& state) {
+    QList<PathState> paths;
+    for (const QVariant& entry : state.value(QStringLiteral("paths")).toList()) {
+        const QVariantMap path = entry.toMap();
+        paths.append({path.value("id").toInt(), path.value("color").toString(),
+                      path.value("points").toInt(), path.value("visible").toBool()});
+    }
+    return paths;
+}
+
+}  // namespace
+
+class CMapDlgTest : public QObject {
+    Q_OBJECT
+
+private:
+    MapPageServer server_{MapTileSettings{QString(), QString()}};
+    std::unique_ptr<CMapDlg> map_;
+
+    // A fresh page for each test; calls are made before it has loaded.
+    void Reload() {
+        map_ = std::make_unique<CMapDlg>();
+        map_->resize(800, 600);
+        map_->show();
+        map_->Navigate(server_.PageUrl());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.Start()); }
+    void init() { Reload(); }
+    void cleanup() { map_.reset(); }
+
+    void drawnTracksAreHeldWithTheirCountsAndColours() {
+        QVERIFY(!map_->IsPageReady());
+        const std::vector<Track> tracks = {MakeTrack(0x563412, 5), MakeTrack(0x0000FF, 3),
+                                           MakeTrack(0x00FF00, 7)};
+        map_->ExecuteScripts(DrawTracksCalls(tracks, {}));
+        const QVariantMap state = MapState(*map_);
+        QVERIFY(map_->IsPageReady());
+        const QList<PathState> paths = Paths(state);
+        QCOMPARE(paths.size(), 3);
+        const PathState expected[] = {
+            {0, "#123456", 5, true}, {1, "#FF0000", 3, true}, {2, "#00FF00", 7, true}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(paths[i].id, expected[i].id);
+            QCOMPARE(paths[i].color, expected[i].color);
+            QCOMPARE(paths[i].points, expected[i].points);
+            QCOMPARE(paths[i].visible, expected[i].visible);
+        }
+        QCOMPARE(state.value("updates").toInt(), 1);
+    }
+
+    void singleCallsBeforeTheLoadKeepTheirOrder() {
+        // One call at a time, as a loader sends them, all before the page is there.
+        for (const std::string& call : DrawTracksCalls({MakeTrack(0x0000FF, 4)}, {})) {
+            map_->ExecuteScript(call);
+        }
+        map_->ExecuteScript(ShowRawPathCall(0, 0));
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths[0].points, 4);
+        QCOMPARE(paths[0].visible, false);
+    }
+
+    void aFileLoadedWhileThreeTracksAreShownAddsPathsFromThree() {
+        map_->ExecuteScripts(
+            DrawTracksCalls({MakeTrack(1, 2), MakeTrack(2, 2), MakeTrack(3, 2)}, {}));
+        map_->ExecuteScripts(FileLoadedCalls({MakeTrack(0x0000FF, 4), MakeTrack(0x00FF00, 6)}, 3));
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths.size(), 5);
+        const int counts[] = {2, 2, 2, 4, 6};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(paths[i].id, i);
+            QCOMPARE(paths[i].points, counts[i]);
+            QVERIFY(paths[i].visible);
+        }
+        QCOMPARE(paths[3].color, QStringLiteral("#FF0000"));
+    }
+
+    void resentTracksReplaceTheirPaths() {
+        map_->ExecuteScripts(DrawTracksCalls({MakeTrack(0x0000FF, 4), MakeTrack(0x00FF00, 6)}, {}));
+        // Kept data redrawn after new tracks came: every track again, from id 0, no clear().
+        map_->ExecuteScripts(DrawTracksCalls(
+            {MakeTrack(0x0000FF, 4), MakeTrack(0x00FF00, 6), MakeTrack(0xFF0000, 9)}, {}));
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths.size(), 3);
+        QCOMPARE(paths[0].points, 4);
+        QCOMPARE(paths[1].points, 6);
+        QCOMPARE(paths[2].points, 9);
+        QCOMPARE(paths[2].color, QStringLiteral("#0000FF"));
+    }
+
+    void aShowRequestBeforeThePathIsRemembered() {
+        // The panel is filled (and ticks every row) before the drawing sequence.
+        map_->ExecuteScripts({ShowRawPathCall(0, 1), ShowRawPathCall(1, 0)});
+        std::vector<std::string> calls = DrawTracksCalls({MakeTrack(1, 3), MakeTrack(2, 3)}, {});
+        calls.erase(
+            std::remove_if(calls.begin(), calls.end(),
+                           [](const std::string& c) { return c.rfind("showRawPath", 0) == 0; }),
+            calls.end());
+        map_->ExecuteScripts(calls);
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths[0].visible, true);
+        QCOMPARE(paths[1].visible, false);
+    }
+
+    void tracksWithoutPointsTakeTheirPlace_data() {
+        QTest::addColumn<QList<int>>("pointCounts");
+        QTest::addColumn<int>("base");
+        QTest::newRow("empty between") << QList<int>{3, 0, 2} << 0;
+        QTest::newRow("empty first, from base 4") << QList<int>{0, 5} << 4;
+        QTest::newRow("all empty, from base 2") << QList<int>{0, 0} << 2;
+    }
+    void tracksWithoutPointsTakeTheirPlace() {
+        QFETCH(QList<int>, pointCounts);
+        QFETCH(int, base);
+        std::vector<Track> tracks;
+        for (int count : pointCounts) {
+            tracks.push_back(MakeTrack(0x00FF00, count));
+        }
+        map_->ExecuteScripts(FileLoadedCalls(tracks, base));
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths.size(), pointCounts.size());
+        for (int i = 0; i < pointCounts.size(); ++i) {
+            QCOMPARE(paths[i].id, base + i);
+            QCOMPARE(paths[i].points, pointCounts[i]);
+            QCOMPARE(paths[i].color, QStringLiteral("#00FF00"));
+        }
+    }
+
+    void showRawPathHidesAndShowsOnePath() {
+        map_->ExecuteScripts(
+            DrawTracksCalls({MakeTrack(1, 3), MakeTrack(2, 3), MakeTrack(3, 3)}, {}));
+        map_->ExecuteScript(TrackVisibilityCall(2, false));
+        QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths[0].visible, true);
+        QCOMPARE(paths[1].visible, true);
+        QCOMPARE(paths[2].visible, false);
+        map_->ExecuteScript(TrackVisibilityCall(2, true));
+        paths = Paths(MapState(*map_));
+        QCOMPARE(paths[2].visible, true);
+    }
+
+    void markersAndClear() {
+        const std::vector<TrackPoint> pois = {{0, 37.25f, 127.5f}, {0, 35.0f, 129.0f}};
+        map_->ExecuteScripts(AddressLookupDoneCalls({MakeTrack(1, 3)}, pois));
+        QVariantMap state = MapState(*map_);
+        const QVariantList markers = state.value("markers").toList();
+        QCOMPARE(markers.size(), 2);
+        QCOMPARE(markers[1].toMap().value("number").toInt(), 1);
+        QCOMPARE(markers[1].toMap().value("lat").toDouble(), 35.0);
+        map_->ExecuteScript(ClearCall());
+        state = MapState(*map_);
+        QVERIFY(state.value("paths").toList().isEmpty());
+        QVERIFY(state.value("markers").toList().isEmpty());
+    }
+
+    void setBoundsFitsTheViewToThePath() {
+        map_->ExecuteScripts(DrawTracksCalls(
+            {MakeTrack(1, 20, 37.5f, 127.0f), MakeTrack(2, 20, 35.1f, 129.0f)}, {}));
+        map_->ExecuteScript(TrackFocusCall(1));
+        const QVariantMap state = MapState(*map_);
+        QCOMPARE(state.value("lastBounds").toInt(), 1);
+        const QVariantList center = state.value("center").toList();
+        QVERIFY2(qAbs(center[0].toDouble() - 35.11) < 0.05, qPrintable(center[0].toString()));
+        QVERIFY2(qAbs(center[1].toDouble() - 129.01) < 0.05, qPrintable(center[1].toString()));
+        QVERIFY(state.value("zoom").toInt() > 10);
+    }
+
+    void callsTravelInFewBatchesAndAFaultStaysAlone() {
+        QVERIFY(movra::testing::WaitForPage(*map_));
+        const long long runsBefore = map_->scriptRuns();
+        std::vector<std::string> calls = {AddLogPolyLineCall(0xFF)};
+        for (int i = 0; i < 2000; ++i) {
+            calls.push_back(PushRawPosCall(0, 37.0f + 0.0001f * float(i), 127.0f));
+            if (i == 500) {
+                calls.push_back("noSuchFunction('1')");  // throws in the page
+            }
+            if (i == 1000) {
+                calls.push_back("pushRawPos('0','1'");  // does not even parse
+            }
+        }
+        calls.push_back(UpdateCall());
+        calls.push_back(ShowRawPathCall(0, 1));
+        map_->ExecuteScripts(calls);
+        // One batch before the broken call, the broken call alone, one batch after it.
+        QCOMPARE(map_->scriptRuns() - runsBefore, 3);
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths[0].points, 2000);
+        QCOMPARE(paths[0].color, QStringLiteral("#FF0000"));
+    }
+
+    void oneCallEachGivesTheSamePage() {
+        map_->SetTransport(CMapDlg::Transport::OneCallEach);
+        map_->ExecuteScripts(
+            DrawTracksCalls({MakeTrack(0x0000FF, 30), MakeTrack(0x00FF00, 10)}, {}));
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths[0].points, 30);
+        QCOMPARE(paths[1].points, 10);
+        QVERIFY(map_->scriptRuns() >= 40);
+    }
+
+    void plainCalls_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("no arguments") << "update()" << true;
+        QTest::newRow("three arguments")
+            << "pushRawPos('1','37.500000000','127.099998474')" << true;
+        QTest::newRow("empty argument") << "showRawPath('','1')" << true;
+        QTest::newRow("two statements") << "update();alert(1)" << false;
+        QTest::newRow("quote inside") << "setBounds('1'')" << false;
+        QTest::newRow("backslash") << "setBounds('\\')" << false;
+        QTest::newRow("line break") << "setBounds('1\n')" << false;
+        QTest::newRow("unquoted argument") << "setBounds(1)" << false;
+        QTest::newRow("unterminated") << "setBounds('1'" << false;
+        QTest::newRow("trailing comma") << "setBounds('1',)" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("line separator") << QString::fromUtf8("setBounds('\u2028')") << false;
+    }
+    void plainCalls() {
+        QFETCH(QString, call);
+        QFETCH(bool, plain);
+        QCOMPARE(CMapDlg::IsPlainCall(call.toStdString()), plain);
+    }
+
+    void anUnreachablePageLosesCallsQuietly() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        CMapDlg map;
+        QSignalSpy loaded(&map, &CMapDlg::pageLoaded);
+        map.Navigate(QUrl(QStringLiteral("http://127.0.0.1:%1/movraviewer_map.htm").arg(port)));
+        map.ExecuteScript(UpdateCall());
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.first().first().toBool(), false);
+        map.ExecuteScripts(DrawTracksCalls({MakeTrack(1, 3)}, {}));
+        QVERIFY(MapState(map).isEmpty());
+    }
+
+    void theTileSettingReachesThePageIntact() {
+        const QString url =
+            QStringLiteral("http://127.0.0.1:1/t/{z}/{x}/{y}.png?a='b\"</script>\\");
+        MapPageServer server(MapTileSettings{url, QStringLiteral("<b>x</b>")});
+        QVERIFY(server.Start());
+        QVERIFY(server.port() != server_.port());  // the first server holds its port
+        CMapDlg map;
+        map.Navigate(server.PageUrl());
+        QCOMPARE(MapState(map).value("tileUrl").toString(), url);
+    }
+
+    void theServerAnswersOnlyItsOwnFiles() {
+        QNetworkAccessManager network;
+        auto get = [&](const QString& path) {
+            QUrl url = server_.PageUrl();
+            url.setPath(path);
+            QNetworkReply* reply = network.get(QNetworkRequest(url));
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            finished.wait(10000);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+            reply->deleteLater();
+            return std::make_pair(status, type);
+        };
+        QCOMPARE(get("/movraviewer_map.htm"),
+                 std::make_pair(200, QByteArray("text/html; charset=utf-8")));
+        QCOMPARE(get("/leaflet/leaflet.js").first, 200);
+        QCOMPARE(get("/leaflet/images/marker-icon.png").first, 200);
+        QCOMPARE(get("/../etc/passwd").first, 404);
+        QCOMPARE(get("/map/movraviewer_map.htm").first, 404);
+        QCOMPARE(server_.PageUrl().host(), QStringLiteral("127.0.0.1"));
+    }
+
+    void aTakenPortGivesAFreeOne() {
+        QTcpServer holder;
+        const bool held = holder.listen(QHostAddress::LocalHost, kMapPagePort);
+        MapPageServer server;
+        QVERIFY(server.Start());
+        QVERIFY(server.port() != 0);
+        if (held) {
+            QVERIFY(server.port() != kMapPagePort);
+        }
+        QCOMPARE(server.PageUrl().path(), QStringLiteral("/movraviewer_map.htm"));
+    }
+};
+
+MOVRA_GUI_TEST_MAIN(CMapDlgTest)
+#include "CMapDlgTest.moc"

@@ -1,0 +1,89 @@
+#pragma once
+
+// Shared set-up of the widget tests: an application with the WebEngine's
+// needs, a private settings folder whose map draws without tiles (no network),
+// and waiting for what the map page holds.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+#include <memory>
+
+#include "views/CMapDlg.h"
+
+namespace movra::testing {
+
+// A fresh settings folder (MOVRA_CONFIG_DIR) and profile folder
+// (XDG_CONFIG_HOME) for the whole run; the map page gets no tile server.
+inline QTemporaryDir& TestConfigDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+inline void WriteSettingsFile(const QByteArray& contents) {
+    QFile file(TestConfigDir().filePath(QStringLiteral("Setting.ini")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(contents);
+    }
+}
+
+inline void PrepareEnvironment() {
+    qputenv("TZ", "Asia/Seoul");
+    qputenv("MOVRA_CONFIG_DIR", TestConfigDir().path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", TestConfigDir().filePath(QStringLiteral("xdg")).toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--disable-gpu --no-sandbox --disable-background-networking "
+                "--disable-component-update");
+    }
+    qputenv("MOVRA_NO_SPLASH", "1");
+    WriteSettingsFile("[]\r\nMAP_TILE_URL=\r\n");
+}
+
+// The value of movraMapState() after every call made so far.
+inline QVariantMap MapState(CMapDlg& map, int timeoutMs = 20000) {
+    QVariant result;
+    bool done = false;
+    map.Query(QStringLiteral("movraMapState()"), [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < timeoutMs) {
+        QTest::qWait(5);
+    }
+    return result.toMap();
+}
+
+inline bool WaitForPage(CMapDlg& map, int timeoutMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!map.IsPageReady() && !map.HasPageFailed() && clock.elapsed() < timeoutMs) {
+        QTest::qWait(10);
+    }
+    return map.IsPageReady();
+}
+
+}  // namespace movra::testing
+
+// main() for a widget test: the environment first, then the application (the
+// WebEngine wants shared GL contexts set before it exists).
+#define MOVRA_GUI_TEST_MAIN(TestClass)                              \
+    int main(int argc, char** argv) {                               \
+        movra::testing::PrepareEnvironment();                       \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
+        QApplication app(argc, argv);                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                    \
+        TestClass test;                                             \
+        return QTest::qExec(&test, argc, argv);                     \
+    }

@@ -1,0 +1,266 @@
+#include "views/CInfoDlg.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include "views/CComboListCtrl.h"
+#include "views/CheckBoxHeaderView.h"
+
+namespace movra {
+
+namespace {
+
+constexpr int kSwatchColumn = 1;
+constexpr int kInitialColumnWidth = 40;
+constexpr int kUsageColumnWidth = 80;
+constexpr int kItemColumnWidth = 120;
+constexpr int kValueColumnWidth = 200;
+// The item list's VALUE column is the panel's width less this.
+constexpr int kValueColumnMargin = 124;
+
+// The swatch column shows the track's colour, also in a selected row, so the
+// colour can always be matched with the map.
+class SwatchDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QVariant brush = index.data(Qt::BackgroundRole);
+        if (brush.canConvert<QBrush>()) {
+            painter->fillRect(option.rect, brush.value<QBrush>());
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+QColor ColorOf(std::uint32_t color) {
+    // Red in the low byte, as the track keeps it.
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+QTableWidgetItem* CenteredItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+QStringList CInfoDlg::TrackColumnTitles() {
+    return {QStringLiteral("NO"),
+            QStringLiteral(" "),
+            QStringLiteral("트랙이름"),
+            QStringLiteral("사용용도"),
+            QStringLiteral("운행목적"),
+            QStringLiteral("트랙시간"),
+            QStringLiteral("이동거리"),
+            QStringLiteral("시작시각"),
+            QStringLiteral("종료시각"),
+            QStringLiteral("시작위치(주소)"),
+            QStringLiteral("종료위치(주소)"),
+            QStringLiteral("시작위치(위경도)"),
+            QStringLiteral("종료위치(위경도)")};
+}
+
+QStringList CInfoDlg::ItemTitles() {
+    return {QStringLiteral("트랙이름"),        QStringLiteral("트랙시간"),
+            QStringLiteral("이동거리"),        QStringLiteral("시작시각"),
+            QStringLiteral("종료시각"),        QStringLiteral("시작위치(주소)"),
+            QStringLiteral("종료위치(주소)"),  QStringLiteral("시작위치(위경도)"),
+            QStringLiteral("종료위치(위경도)")};
+}
+
+QStringList CInfoDlg::UsageChoices() {
+    return {QStringLiteral("출퇴근용"), QStringLiteral("일반업무용")};
+}
+
+CInfoDlg::CInfoDlg(QWidget* parent) : QWidget(parent) {
+    trackList_ = new CComboListCtrl(this);
+    trackList_->setObjectName(QStringLiteral("trackList"));
+    trackList_->SetControlId(kTrackListId);
+    trackList_->SetEditLabels(true);
+    const QStringList titles = TrackColumnTitles();
+    trackList_->setColumnCount(kColumnCount);
+    for (int column = 0; column < kColumnCount; ++column) {
+        trackList_->setHorizontalHeaderItem(column, CenteredItem(titles.at(column)));
+        trackList_->setColumnWidth(column, kInitialColumnWidth);
+    }
+    trackList_->setItemDelegateForColumn(kSwatchColumn, new SwatchDelegate(trackList_));
+    // Every column but the purpose is closed to free text; the usage is chosen
+    // from its drop-down (the combo set wins on a click).
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column != kPurposeColumn) {
+            trackList_->AddReadOnlyColumn(column);
+        }
+    }
+    trackList_->AddComboColumn(kUsageColumn);
+    trackList_->checkBoxHeader()->SetCheckBoxSection(0);
+
+    itemList_ = new QTableWidget(kItemRowCount, 2, this);
+    itemList_->setObjectName(QStringLiteral("itemList"));
+    itemList_->horizontalHeader()->hide();
+    itemList_->verticalHeader()->hide();
+    itemList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    itemList_->verticalHeader()->setDefaultSectionSize(
+        trackList_->verticalHeader()->defaultSectionSize());
+    itemList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    itemList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    itemList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    itemList_->setShowGrid(false);
+    itemList_->setWordWrap(false);
+    itemList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    itemList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    itemList_->setColumnWidth(0, kItemColumnWidth);
+    itemList_->setColumnWidth(1, kValueColumnWidth);
+    const QStringList items = ItemTitles();
+    for (int row = 0; row < kItemRowCount; ++row) {
+        itemList_->setItem(row, 0, CenteredItem(items.at(row)));
+        itemList_->setItem(row, 1, new QTableWidgetItem(QStringLiteral("-")));
+    }
+
+    connect(trackList_, &CComboListCtrl::tickChanged, this, &CInfoDlg::OnTickChanged);
+    connect(trackList_, &CComboListCtrl::itemClicked, this, &CInfoDlg::OnItemClicked);
+    connect(trackList_, &CComboListCtrl::comboItemsRequested, this,
+            &CInfoDlg::OnComboItemsRequested);
+    connect(trackList_, &CComboListCtrl::editDone, this, &CInfoDlg::OnEditDone);
+    connect(trackList_->checkBoxHeader(), &CheckBoxHeaderView::checkBoxClicked, this,
+            &CInfoDlg::OnHeaderBoxClicked);
+    LayOut(width(), height());
+}
+
+CInfoDlg::~CInfoDlg() = default;
+
+void CInfoDlg::FillTrackList(const std::vector<Track>& tracks) {
+    if (tracks.empty()) {
+        return;
+    }
+    panelTracks_ = tracks;
+    trackList_->setUpdatesEnabled(false);
+    trackList_->DeleteAllItems();
+    trackList_->setRowCount(int(tracks.size()));
+    for (int i = 0; i < int(tracks.size()); ++i) {
+        const Track& track = tracks[std::size_t(i)];
+        auto* number = CenteredItem(QString::number(i + 1));
+        number->setFlags(number->flags() | Qt::ItemIsUserCheckable);
+        number->setCheckState(Qt::Unchecked);
+        trackList_->setItem(i, 0, number);
+        auto* swatch = new QTableWidgetItem();
+        swatch->setBackground(ColorOf(track.color));
+        trackList_->setItem(i, kSwatchColumn, swatch);
+        const std::string* texts[] = {&track.name,          &track.usage,        &track.purpose,
+                                      &track.duration,      &track.distance,     &track.startTime,
+                                      &track.endTime,       &track.startAddress, &track.endAddress,
+                                      &track.startPosition, &track.endPosition};
+        for (int column = 2; column < kColumnCount; ++column) {
+            trackList_->setItem(i, column, CenteredItem(Q(*texts[column - 2])));
+        }
+        panelTracks_[std::size_t(i)].selected = 1;
+        trackList_->SetCheck(i, true);
+    }
+    trackList_->resizeColumnsToContents();
+    trackList_->setColumnWidth(kUsageColumn, kUsageColumnWidth);
+    trackList_->setUpdatesEnabled(true);
+    trackList_->checkBoxHeader()->SetChecked(true);
+}
+
+void CInfoDlg::ClearTrackList() {
+    trackList_->setUpdatesEnabled(false);
+    trackList_->DeleteAllItems();
+    trackList_->setUpdatesEnabled(true);
+}
+
+void CInfoDlg::OnTickChanged(int row, bool ticked) {
+    if (row < 0) {
+        return;
+    }
+    if (row < int(panelTracks_.size())) {
+        panelTracks_[std::size_t(row)].selected = ticked ? 1 : 0;
+    }
+    tickState_ = ticked ? 1 : 0;
+    emit trackVisibilityChanged(row, ticked);
+}
+
+void CInfoDlg::OnItemClicked(int row, int /*column*/) {
+    if (row < 0 || row >= trackList_->rowCount()) {
+        return;
+    }
+    trackList_->selectionModel()->select(
+        trackList_->model()->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    emit trackFocused(row);
+    if (row >= int(panelTracks_.size())) {
+        return;
+    }
+    const Track& track = panelTracks_[std::size_t(row)];
+    const std::string* values[] = {&track.name,       &track.duration,      &track.distance,
+                                   &track.startTime,  &track.endTime,       &track.startAddress,
+                                   &track.endAddress, &track.startPosition, &track.endPosition};
+    for (int item = 0; item < kItemRowCount; ++item) {
+        itemList_->item(item, 1)->setText(Q(*values[item]));
+    }
+}
+
+void CInfoDlg::OnHeaderBoxClicked() {
+    const bool tick = !trackList_->checkBoxHeader()->IsChecked();
+    for (int row = 0; row < trackList_->rowCount(); ++row) {
+        trackList_->SetCheck(row, tick);
+    }
+    bool allTicked = true;
+    for (int row = 0; row < trackList_->rowCount(); ++row) {
+        allTicked = allTicked && trackList_->GetCheck(row);
+    }
+    trackList_->checkBoxHeader()->SetChecked(allTicked);
+}
+
+void CInfoDlg::OnComboItemsRequested(int column, QStringList* choices) {
+    if (!choices) {
+        return;
+    }
+    choices->clear();
+    QWidget* focus = trackList_->window()->focusWidget();
+    const bool focusInList = focus && (focus == trackList_ || trackList_->isAncestorOf(focus));
+    if (focusInList && column == kUsageColumn) {
+        *choices = UsageChoices();
+    }
+}
+
+void CInfoDlg::OnEditDone(int controlId, int row, int column, const QString& text) {
+    if (trackList_->rowCount() == 0 || controlId != kTrackListId) {
+        return;
+    }
+    if (column == kUsageColumn) {
+        editedUsage_ = text.toStdString();
+        emit trackUsageEdited(row, text);
+    } else if (column == kPurposeColumn) {
+        editedPurpose_ = text.toStdString();
+        emit trackPurposeEdited(row, text);
+    }
+}
+
+void CInfoDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOut(event->size().width(), event->size().height());
+}
+
+void CInfoDlg::LayOut(int cx, int cy) {
+    // The item list is exactly nine rows (and its frame) high at the bottom;
+    // the track list takes the rest.
+    const int h = itemList_->rowHeight(0);
+    const int itemHeight = kItemRowCount * h + 4;
+    itemList_->setGeometry(0, cy - itemHeight, cx, itemHeight);
+    trackList_->setGeometry(0, 0, cx, qMax(0, cy - itemHeight));
+    itemList_->setColumnWidth(1, qMax(0, cx - kValueColumnMargin));
+}
+
+}  // namespace movra

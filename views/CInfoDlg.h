@@ -1,0 +1,85 @@
+#pragma once
+
+// The track panel beside the map: the track list (one row per track with its
+// tick box, colour swatch and summary; usage and purpose edited in place) and
+// below it the item list, the nine ITEM / VALUE rows of the last clicked
+// track. The panel never draws on the map: every tick, click and edit is
+// reported (trackVisibilityChanged, trackFocused, trackUsageEdited,
+// trackPurposeEdited) and the main window hands it to the controller.
+
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "tracks/Track.h"
+
+class QTableWidget;
+
+namespace movra {
+
+class CComboListCtrl;
+
+class CInfoDlg : public QWidget {
+    Q_OBJECT
+
+public:
+    // Control numbers of the two lists, as the edit notices carry them.
+    static constexpr int kTrackListId = 501;
+    static constexpr int kItemListId = 1003;
+    static constexpr int kColumnCount = 13;
+    static constexpr int kItemRowCount = 9;
+    static constexpr int kUsageColumn = 3;
+    static constexpr int kPurposeColumn = 4;
+
+    explicit CInfoDlg(QWidget* parent = nullptr);
+    ~CInfoDlg() override;
+
+    // Shows `tracks`: every row ticked (each tick reported), the header box
+    // ticked. An empty list changes nothing.
+    void FillTrackList(const std::vector<Track>& tracks);
+
+    // Empties the track list (the panel's copy of the tracks stays).
+    void ClearTrackList();
+
+    // The tick state of the row whose tick changed last, and the texts of the
+    // last usage and purpose edits.
+    int tickState() const { return tickState_; }
+    const std::string& editedUsage() const { return editedUsage_; }
+    const std::string& editedPurpose() const { return editedPurpose_; }
+
+    const std::vector<Track>& panelTracks() const { return panelTracks_; }
+    CComboListCtrl* trackList() const { return trackList_; }
+    QTableWidget* itemList() const { return itemList_; }
+
+    // The header texts of the track list and the ITEM texts of the item list.
+    static QStringList TrackColumnTitles();
+    static QStringList ItemTitles();
+    static QStringList UsageChoices();
+
+signals:
+    void trackVisibilityChanged(int index, bool ticked);         // event 23
+    void trackFocused(int index);                                // event 24
+    void trackUsageEdited(int index, const QString& usage);      // event 25
+    void trackPurposeEdited(int index, const QString& purpose);  // event 26
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnTickChanged(int row, bool ticked);
+    void OnItemClicked(int row, int column);
+    void OnHeaderBoxClicked();
+    void OnComboItemsRequested(int column, QStringList* choices);
+    void OnEditDone(int controlId, int row, int column, const QString& text);
+    void LayOut(int cx, int cy);
+
+    CComboListCtrl* trackList_ = nullptr;
+    QTableWidget* itemList_ = nullptr;
+    std::vector<Track> panelTracks_;
+    int tickState_ = 0;
+    std::string editedUsage_;
+    std::string editedPurpose_;
+};
+
+}  // namespace movra

@@ -1,0 +1,106 @@
+#pragma once
+
+// The map view beside the track panel: a web view showing the map page, and
+// one operation for the rest of the program, ExecuteScript, which runs a map
+// call ("update()", "pushRawPos('0','37.5','127.1')", ...) in that page.
+//
+// Calls made before the page has finished loading are held and run, in order,
+// once it has. Calls are not sent one by one: the calls that pile up during one
+// turn of the event loop (a whole drawing step, or a loader's stream of calls)
+// go to the page together, in as few runJavaScript calls as the batch size
+// allows, in the order they were made. Each call runs in a try block of its
+// own, so a call the page rejects is lost alone, as it would be on its own.
+// A call that is not a plain function call with quoted arguments (the form of
+// every map call) is sent by itself, so it cannot spoil the calls around it.
+//
+// The program reads nothing back from the page; Query exists for tests and
+// diagnostics and is ordered after every call made before it.
+
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTimer;
+class QWebEngineView;
+
+namespace movra {
+
+class CMapDlg : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Transport {
+        Batched,     // the program's way
+        OneCallEach  // one runJavaScript per call; only for comparison in the benchmark
+    };
+
+    explicit CMapDlg(QWidget* parent = nullptr);
+    ~CMapDlg() override;
+
+    // Loads the map page; calls made from now on are held until it has loaded.
+    void Navigate(const QUrl& url);
+    QUrl url() const { return url_; }
+
+    // Runs one map call in the page (see the class comment for when).
+    void ExecuteScript(std::string_view script);
+    // Runs the calls in order; they leave together with any calls still held.
+    void ExecuteScripts(const std::vector<std::string>& scripts);
+
+    // Evaluates `expression` in the page after every call made so far and hands
+    // its value to `done` (on this thread). Held like a call while the page loads.
+    void Query(const QString& expression, std::function<void(const QVariant&)> done);
+
+    bool IsPageReady() const { return state_ == PageState::Ready; }
+    bool HasPageFailed() const { return state_ == PageState::Failed; }
+
+    void SetTransport(Transport transport) { transport_ = transport; }
+    // Characters of script per runJavaScript call, at most (one call always fits).
+    void SetBatchLimit(int characters) { batchLimit_ = characters; }
+
+    // Counts runJavaScript calls, for tests and the benchmark.
+    long long scriptRuns() const { return scriptRuns_; }
+    long long callsRun() const { return callsRun_; }
+
+    QWebEngineView* view() const { return view_; }
+
+    // True for "name('a','b',...)" with no quote, backslash or line break inside
+    // an argument: such a call cannot reach beyond itself in a batch.
+    static bool IsPlainCall(std::string_view call);
+
+signals:
+    // The page has loaded (ok) or could not be loaded; held calls have been sent
+    // or dropped.
+    void pageLoaded(bool ok);
+
+private:
+    enum class PageState { Loading, Ready, Failed };
+
+    struct Pending {
+        std::string call;
+        QString query;
+        std::function<void(const QVariant&)> done;
+    };
+
+    void OnLoadStarted();
+    void OnLoadFinished(bool ok);
+    void ScheduleFlush();
+    void Flush();
+    void RunScript(const QString& script);
+
+    QWebEngineView* view_ = nullptr;
+    QTimer* flushTimer_ = nullptr;
+    QUrl url_;
+    PageState state_ = PageState::Loading;
+    std::deque<Pending> pending_;
+    Transport transport_ = Transport::Batched;
+    int batchLimit_ = 1 << 20;
+    long long scriptRuns_ = 0;
+    long long callsRun_ = 0;
+};
+
+}  // namespace movra
