@@ -3,6 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <random>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "protocol/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
+#include "protocol/Trace.h"
 
 namespace movra {
 namespace {
@@ -455,6 +459,41 @@ TEST(MtkDecoderTest, CancelStopsBeforeTheNextSectorWithoutDone) {
     EXPECT_EQ(d.size(), 1u);
     EXPECT_EQ(r.Values(ProtocolEvent::DecodeSector), (std::vector<std::int64_t>{1}));
     EXPECT_TRUE(r.Values(ProtocolEvent::DecodeDone).empty());
+}
+
+// With the trace on, every record leaves its decoded values, bytes and checksums
+// in the trace; the same decode with the trace off gives the same fixes.
+TEST(MtkDecoderTest, TraceTellsWhatEachRecordWas) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Sector s(kBasic | kReason);
+    Fields good = DivBasic(946684800, 37.5f, 127.25f, 1000, 30.0f);
+    good.U16(0x8);
+    Fields bad = DivBasic(946684805, 37.5f, 127.25f, 1000, 30.0f);
+    bad.U16(0x1);
+    s.Record(good).Record(bad, 0x00, false);
+
+    SetTraceEnabled(true);
+    ::testing::internal::CaptureStderr();
+    const auto traced = Decode(s.Bytes(), "DIV3000");
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    SetTraceEnabled(false);
+
+    EXPECT_EQ(traced, Decode(s.Bytes(), "DIV3000"));
+    for (const char* line :
+         {"Local Time : 2000-01-01  00:00:00\r\n", "Latitude : 37.500000\r\n",
+          "Longitude : 127.250000\r\n", "Speed : 360\r\n", "Height : 30\r\n",
+          "Recorded by the Button BIT\r\n", "Recorded by the time criteria BIT\r\n",
+          "============== checksum is different ==============\r\n",
+          "index : 534 / count : 556 / record count :1 / total count : 0\r\n",
+          "index : 556 / count : 556 / record count :2 / total count : 0\r\n"}) {
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
+    }
+    char checksums[80];
+    std::snprintf(checksums, sizeof checksums,
+                  "calculated checksum : %02X / received checksum : 00\r\n", Xor(bad.Bytes()));
+    EXPECT_NE(trace.find(checksums), std::string::npos) << checksums;
+    EXPECT_NE(trace.find("80 43 6D 38 00 00 16 42 "), std::string::npos) << "record bytes in hex";
 }
 
 // Damaged memory decodes what it can: never a crash, never a read outside the
