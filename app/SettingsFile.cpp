@@ -171,6 +171,15 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& out) {
     return in.bad() ? ReadOutcome::Failed : ReadOutcome::Read;
 }
 
+// The value of `key` in the empty-named section of the file's bytes, as UTF-8.
+std::string ValueIn(std::string_view file, std::string_view key, std::string_view defaultValue) {
+    const auto value = FindProfileValue(file, kSettingsSection, key);
+    if (!value) {
+        return std::string(defaultValue);
+    }
+    return CutCharacters(Cp949ToUtf8(*value), kMaxSettingCharacters);
+}
+
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
@@ -317,11 +326,7 @@ std::string SettingsFile::Read(std::string_view key, std::string_view defaultVal
     if (ReadWholeFile(path_, bytes) != ReadOutcome::Read) {
         return std::string(defaultValue);
     }
-    const auto value = FindProfileValue(bytes, kSettingsSection, key);
-    if (!value) {
-        return std::string(defaultValue);
-    }
-    return CutCharacters(Cp949ToUtf8(*value), kMaxSettingCharacters);
+    return ValueIn(bytes, key, defaultValue);
 }
 
 bool SettingsFile::Write(std::string_view key, std::string_view value) const {
@@ -344,8 +349,13 @@ bool SettingsFile::Write(std::string_view key, std::string_view value) const {
 
 void SettingsFile::Load(SettingsRecord& record) const {
     record = SettingsRecord{};
-    auto text = [this](const SettingKey& k, std::string& field) {
-        std::string value = Read(k.key, k.readDefault);
+    // One read of the file for all five keys (a missing file gives every default).
+    std::string file;
+    if (ReadWholeFile(path_, file) != ReadOutcome::Read) {
+        file.clear();
+    }
+    auto text = [&file](const SettingKey& k, std::string& field) {
+        std::string value = ValueIn(file, k.key, k.readDefault);
         if (!value.empty()) {
             field = std::move(value);
         }
@@ -354,7 +364,7 @@ void SettingsFile::Load(SettingsRecord& record) const {
     text(kOilBillKey, record.oilBill);
     text(kEmployeeNumberKey, record.employeeNumber);
     text(kEmployeeNameKey, record.employeeName);
-    const std::string cut = Read(kTrackCutTimeKey.key, kTrackCutTimeKey.readDefault);
+    const std::string cut = ValueIn(file, kTrackCutTimeKey.key, kTrackCutTimeKey.readDefault);
     if (!cut.empty()) {
         record.trackCutTime = SettingNumber(cut);
     }
