@@ -95,7 +95,7 @@ std::optional<PhlxDump> DecodePhlxDump(std::string_view file, std::string* error
             return fail("package kind " + std::to_string(kind) + " at byte " + std::to_string(at));
         }
         if (length > kMaxPackage) {
-            return fail("package of " + std::to_string(length) + " bytes (> 65536) at byte " +
+            return fail("package size " + std::to_string(length) + " > 65536 at byte " +
                         std::to_string(at));
         }
         if (size - at - 16 < length) {
@@ -197,7 +197,11 @@ void PhlxCapture::HandleLine(const std::string& line) {
     if (!line.starts_with("$PHLX902,")) {
         return;
     }
-    const std::optional<std::int32_t> size = Number(GetSentenceField(line, 1));
+    // "$PHLX902,<n>,<size>,<checksum>": the size is field 2, read as the
+    // download driver reads it (leading digits).
+    const std::string field = GetSentenceField(line, 2);
+    const std::optional<std::int32_t> size =
+        Number(field.substr(0, field.find_first_not_of("0123456789")));
     if (size && *size > 0 && static_cast<std::size_t>(*size) <= kMaxPackage) {
         binaryLeft_ = static_cast<std::size_t>(*size);
         package_.clear();

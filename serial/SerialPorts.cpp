@@ -23,8 +23,11 @@ std::vector<std::string> SplitPortList(const std::string& text) {
 
 bool EnumerateSerialPorts(std::vector<std::string>& ports) {
     ports.clear();
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        ports.push_back(info.systemLocation().toStdString());
+    const char* system = std::getenv("MOVRA_SYSTEM_PORTS");
+    if (system == nullptr || std::string(system) != "0") {
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            ports.push_back(info.systemLocation().toStdString());
+        }
     }
     if (const char* extra = std::getenv("MOVRA_EXTRA_PORTS")) {
         for (std::string& path : SplitPortList(extra)) {

@@ -221,6 +221,7 @@ TEST(SerialPortsTest, SplitsColonSeparatedListsSkippingEmptyEntries) {
 TEST(SerialPortsTest, ExtraPortsComeAfterTheSystemPortsAndAppendingRepeatsThem) {
     App();
     ASSERT_EQ(unsetenv("MOVRA_EXTRA_PORTS"), 0);
+    ASSERT_EQ(unsetenv("MOVRA_SYSTEM_PORTS"), 0);
     std::vector<std::string> system;
     ASSERT_TRUE(EnumerateSerialPorts(system));
 
@@ -237,6 +238,17 @@ TEST(SerialPortsTest, ExtraPortsComeAfterTheSystemPortsAndAppendingRepeatsThem) 
     EXPECT_EQ(AppendSerialPorts(candidates), 1 + 2 * expected.size());
     EXPECT_EQ(candidates.front(), "COM1");
     EXPECT_EQ(candidates.back(), "/tmp/logger-b");
+    unsetenv("MOVRA_EXTRA_PORTS");
+}
+
+TEST(SerialPortsTest, SystemPortsCanBeLeftOut) {
+    App();
+    ASSERT_EQ(setenv("MOVRA_SYSTEM_PORTS", "0", 1), 0);
+    ASSERT_EQ(setenv("MOVRA_EXTRA_PORTS", "/tmp/logger-a", 1), 0);
+    std::vector<std::string> ports;
+    EnumerateSerialPorts(ports);
+    EXPECT_EQ(ports, std::vector<std::string>{"/tmp/logger-a"});
+    unsetenv("MOVRA_SYSTEM_PORTS");
     unsetenv("MOVRA_EXTRA_PORTS");
 }
 

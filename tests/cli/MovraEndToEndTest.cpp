@@ -1,0 +1,419 @@
+// `movra` against the logger emulator over pseudo-terminals: the real serial
+// adapter, the real controller and supervisor, a logger that answers as the
+// devices do. The emulator runs in a thread of this test (so its state can be
+// checked afterwards); `movra` runs as its own process, as a user runs it.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Messages.h"
+#include "cli/PhlxDump.h"
+#include "emulator/DemoDrive.h"
+#include "emulator/Fix.h"
+#include "emulator/LoggerEmulator.h"
+#include "emulator/PtyServer.h"
+#include "support/Process.h"
+
+namespace movra {
+namespace {
+
+using emulator::LoggerModel;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TempDir;
+
+// A logger on a pseudo-terminal, served from a thread until the object goes.
+class EmulatedLogger {
+public:
+    EmulatedLogger(LoggerModel model, const std::string& link, emulator::FaultPlan faults = {},
+                   emulator::FixList drive = emulator::MakeDemoDrive({}))
+        : drive_(drive) {
+        emulator::EmulatorConfig config;
+        config.model = model;
+        config.faults = faults;
+        emulator_ = std::make_unique<emulator::LoggerEmulator>(config, std::move(drive));
+        server_ = std::make_unique<emulator::PtyServer>(*emulator_,
+                                                        emulator::PtyServerOptions{link, false});
+        std::string error;
+        opened_ = server_->Open(error);
+        EXPECT_TRUE(opened_) << error;
+        if (opened_) {
+            thread_ = std::thread([this] { server_->Serve(stop_); });
+        }
+    }
+    ~EmulatedLogger() { Stop(); }
+
+    // Stops serving; the emulator's state may be read afterwards.
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    const emulator::LoggerEmulator& state() const { return *emulator_; }
+    const emulator::FixList& drive() const { return drive_; }
+
+private:
+    emulator::FixList drive_;
+    std::unique_ptr<emulator::LoggerEmulator> emulator_;
+    std::unique_ptr<emulator::PtyServer> server_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    bool opened_ = false;
+};
+
+class MovraEndToEnd : public ::testing::Test {
+protected:
+    // No real port is ever asked, no removable drive looked at, the settings
+    // and the profile are the test's own, and times read in Korean time.
+    ProcessResult Movra(std::vector<std::string> args, ProcessOptions options = {}) {
+        args.insert(args.begin(), MOVRA_BINARY);
+        options.set.emplace("TZ", "Asia/Seoul");
+        options.set.emplace("MOVRA_CONFIG_DIR", dir_ / "config");
+        options.set.emplace("XDG_CONFIG_HOME", dir_ / "xdg");
+        options.set.emplace("MOVRA_SYSTEM_PORTS", "0");
+        options.set.emplace("MOVRA_EXTRA_PORTS", "");
+        options.set.emplace("MOVRA_DRIVE_ROOTS", "");
+        options.unset.push_back("MOVRA_TRACE");
+        options.workDir = dir_.path();
+        ProcessResult result = RunProcess(args, options);
+        EXPECT_FALSE(result.timedOut) << result.err;
+        return result;
+    }
+
+    static std::vector<nlohmann::json> JsonLines(const std::string& out) {
+        std::vector<nlohmann::json> lines;
+        std::size_t start = 0;
+        while (start < out.size()) {
+            const std::size_t end = out.find('\n', start);
+            lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+            start = end == std::string::npos ? out.size() : end + 1;
+        }
+        return lines;
+    }
+
+    std::string Link() const { return dir_ / "logger"; }
+
+    TempDir dir_;
+};
+
+// The tracks `movra` wrote must be the emulator's trips, fix for fix.
+void ExpectTracksOfDrive(const std::vector<nlohmann::json>& tracks, const emulator::FixList& drive,
+                         LoggerModel model) {
+    const std::vector<emulator::Trip> trips = emulator::SplitTrips(drive);
+    ASSERT_EQ(tracks.size(), trips.size());
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+        SCOPED_TRACE("track " + std::to_string(t));
+        const nlohmann::json& track = tracks[t];
+        EXPECT_EQ(track["index"], t);
+        EXPECT_EQ(track["selected"], true);
+        const nlohmann::json& points = track["points"];
+        ASSERT_EQ(points.size(), trips[t].last - trips[t].first);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const emulator::Fix& fix = drive[trips[t].first + i];
+            const nlohmann::json& point = points[i];
+            ASSERT_EQ(point["time"].get<std::int64_t>(), fix.utc) << i;
+            ASSERT_EQ(point["lat"].get<float>(), static_cast<float>(fix.lat)) << i;
+            ASSERT_EQ(point["lon"].get<float>(), static_cast<float>(fix.lon)) << i;
+            ASSERT_EQ(point["altitude"].get<float>(), emulator::HeightMetres(fix)) << i;
+            // The ZI-770 keeps km/h as a single; tenths come back truncated.
+            const float tenths = emulator::SpeedTenths(fix);
+            if (model == LoggerModel::Zi770) {
+                ASSERT_NEAR(point["speed"].get<float>(), tenths, 1.0f) << i;
+            } else {
+                ASSERT_EQ(point["speed"].get<float>(), tenths) << i;
+            }
+        }
+    }
+}
+
+struct ModelCase {
+    LoggerModel model;
+    const char* name;
+};
+
+class ReadEachModel : public MovraEndToEnd, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(ReadEachModel, ReadGivesTheTracksOfTheLoggersDrive) {
+    EmulatedLogger logger(GetParam().model, Link());
+    const ProcessResult result = Movra({"read", "--port", Link(), "--no-geocode", "--json", "--dat",
+                                        dir_ / "out.dat", "--gpx", dir_ / "out.gpx"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ExpectTracksOfDrive(JsonLines(result.out), logger.drive(), GetParam().model);
+    EXPECT_NE(result.err.find(kSaveDoneText), std::string::npos) << result.err;
+    EXPECT_GT(testing::ReadFile(dir_ / "out.dat").size(), 1548u);
+    EXPECT_NE(testing::ReadFile(dir_ / "out.gpx").find("<trkpt"), std::string::npos);
+    logger.Stop();
+    if (GetParam().model == LoggerModel::Ra260) {
+        // An RA260 only hears the host at 921600 bit/s once it has asked for it.
+        EXPECT_EQ(logger.state().LineSpeed(), emulator::kFastLinkBaud);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ReadEachModel,
+                         ::testing::Values(ModelCase{LoggerModel::Ziv3000Erev, "ZIV3000Erev"},
+                                           ModelCase{LoggerModel::Ra260, "RA260"},
+                                           ModelCase{LoggerModel::Div3000, "DIV3000"},
+                                           ModelCase{LoggerModel::Zi770, "ZI770"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+class EraseEachModel : public MovraEndToEnd, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(EraseEachModel, EraseEmptiesTheLoggerAndAReadThenFindsNothing) {
+    EmulatedLogger logger(GetParam().model, Link());
+    const ProcessResult erase = Movra({"erase", "--port", Link(), "--yes"});
+    ASSERT_EQ(erase.exitCode, 0) << erase.err;
+    EXPECT_NE(erase.err.find(kEraseDoneText), std::string::npos) << erase.err;
+    EXPECT_NE(erase.err.find("the logger's log has been erased"), std::string::npos);
+
+    const ProcessResult read = Movra({"read", "--port", Link(), "--no-geocode", "--json"});
+    EXPECT_EQ(read.exitCode, 1) << read.err;
+    EXPECT_NE(read.err.find(kNoLogText), std::string::npos) << read.err;
+    EXPECT_EQ(read.out, "");
+    logger.Stop();
+    EXPECT_TRUE(logger.state().Erased());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EraseEachModel,
+                         ::testing::Values(ModelCase{LoggerModel::Ziv3000Erev, "ZIV3000Erev"},
+                                           ModelCase{LoggerModel::Div3000, "DIV3000"},
+                                           ModelCase{LoggerModel::Zi770, "ZI770"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(MovraEndToEnd, EraseIsNotStartedWithoutConfirmation) {
+    EmulatedLogger logger(LoggerModel::Ziv3000Erev, Link());
+    // No --yes and no terminal to ask on: the cautious answer is No.
+    const ProcessResult result = Movra({"erase", "--port", Link()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(kEraseQuestionText), std::string::npos) << result.err;
+    logger.Stop();
+    EXPECT_FALSE(logger.state().Erased());
+    EXPECT_TRUE(logger.state().HostSentences().empty());
+}
+
+TEST_F(MovraEndToEnd, ALoggerUnpluggedMidDownloadEndsWithTheMessageAndKeepsThePartialDump) {
+    emulator::FaultPlan faults;
+    faults.unplugMidTransfer = true;
+    EmulatedLogger logger(LoggerModel::Ziv3000Erev, Link(), faults);
+    const ProcessResult result = Movra({"read", "--port", Link(), "--no-geocode", "--json", "--dat",
+                                        dir_ / "out.dat", "--dump", dir_ / "dump.bin"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find(kLinkLostText), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("the connection to the logger was lost"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.dat"));
+    // What had arrived is kept for a bug report: the history list at least.
+    const auto dump = cli::DecodePhlxDump(testing::ReadFile(dir_ / "dump.bin"));
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_EQ(dump->model, "ZIV3000Erev");
+    ASSERT_FALSE(dump->packages.empty());
+    EXPECT_EQ(dump->packages.front().kind, cli::PhlxPackage::HistoryList);
+}
+
+TEST_F(MovraEndToEnd, MediaTekLoggerUnpluggedMidReadEndsWithTheMessage) {
+    emulator::FaultPlan faults;
+    faults.unplugMidTransfer = true;
+    EmulatedLogger logger(LoggerModel::Div3000, Link(), faults);
+    const ProcessResult result = Movra({"read", "--port", Link(), "--no-geocode", "--json"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find(kLinkLostText), std::string::npos) << result.err;
+}
+
+TEST_F(MovraEndToEnd, DumpsDecodeToTheSameTracksAsTheRead) {
+    const struct {
+        LoggerModel model;
+        std::vector<std::string> decodeArgs;
+    } cases[] = {
+        {LoggerModel::Ziv3000Erev, {}},
+        {LoggerModel::Zi770, {"--model", "ZI-770"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(emulator::TraitsOf(c.model).name));
+        EmulatedLogger logger(c.model, Link());
+        const ProcessResult read = Movra(
+            {"read", "--port", Link(), "--no-geocode", "--json", "--dump", dir_ / "dump.bin"});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        std::vector<std::string> args = {"decode", dir_ / "dump.bin", "--no-geocode", "--json"};
+        args.insert(args.end(), c.decodeArgs.begin(), c.decodeArgs.end());
+        const ProcessResult decode = Movra(args);
+        ASSERT_EQ(decode.exitCode, 0) << decode.err;
+        const auto readTracks = JsonLines(read.out);
+        const auto decodedTracks = JsonLines(decode.out);
+        ASSERT_EQ(decodedTracks.size(), readTracks.size());
+        for (std::size_t i = 0; i < readTracks.size(); ++i) {
+            nlohmann::json a = readTracks[i];
+            nlohmann::json b = decodedTracks[i];
+            a.erase("color");  // a fresh colour per conversion
+            b.erase("color");
+            EXPECT_EQ(a, b) << i;
+        }
+    }
+}
+
+TEST_F(MovraEndToEnd, PickChoosesTheHistoriesAndAWrongPickIsACommandLineError) {
+    EmulatedLogger logger(LoggerModel::Ziv3000Erev, Link());
+    const ProcessResult picked =
+        Movra({"read", "--port", Link(), "--no-geocode", "--json", "--pick", "1,3"});
+    ASSERT_EQ(picked.exitCode, 0) << picked.err;
+    const auto tracks = JsonLines(picked.out);
+    const auto trips = emulator::SplitTrips(logger.drive());
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]["points"][0]["time"], logger.drive()[trips[1].first].utc);
+    EXPECT_EQ(tracks[1]["points"][0]["time"], logger.drive()[trips[3].first].utc);
+
+    const ProcessResult wrong = Movra({"read", "--port", Link(), "--no-geocode", "--pick", "9"});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
+    EXPECT_NE(wrong.err.find("--pick 9"), std::string::npos) << wrong.err;
+}
+
+TEST_F(MovraEndToEnd, AutomaticSearchFindsTheLoggerAmongTheCandidates) {
+    EmulatedLogger logger(LoggerModel::Ziv3000Erev, Link());
+    ProcessOptions options;
+    // A port that does not exist comes first: it costs one 100 ms step.
+    options.set["MOVRA_EXTRA_PORTS"] = dir_ / "nothing-here" + ":" + Link();
+    const ProcessResult result = Movra({"read", "--no-geocode", "--json"}, options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(JsonLines(result.out).size(), emulator::SplitTrips(logger.drive()).size());
+}
+
+TEST_F(MovraEndToEnd, NoPortAndNoDriveEndsWithTheNoDeviceMessage) {
+    const ProcessResult result = Movra({"read", "--no-geocode", "--json"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(kNoDeviceText), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("no logger answered"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(MovraEndToEnd, ALoggerDriveIsReadWhenNoPortAnswers) {
+    std::filesystem::create_directories(dir_ / "stick/track");
+    testing::WriteFile(
+        dir_ / "stick/track/trip.gpx",
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
+        "<trkpt lat=\"37.51\" lon=\"127.02\"><time>2024-05-13T00:10:00Z</time></trkpt>\n"
+        "</trkseg></trk></gpx>\n");
+    ProcessOptions options;
+    options.set["MOVRA_DRIVE_ROOTS"] = dir_ / "stick";
+    const ProcessResult result = Movra({"read", "--no-geocode", "--json"}, options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto tracks = JsonLines(result.out);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]["points"].size(), 2u);
+    EXPECT_EQ(tracks[0]["points"][1]["lon"].get<float>(), 127.02f);
+}
+
+// A loopback stand-in for the geocoding service: every answer names the point
+// it was asked about, so the test sees which end went where.
+class LoopbackGeocoder {
+public:
+    LoopbackGeocoder() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 16), 0);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackGeocoder() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+    int requests() const { return requests_; }
+
+private:
+    void Serve() {
+        while (true) {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            std::string request;
+            char buffer[2048];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = read(client, buffer, sizeof buffer);
+                if (n <= 0) {
+                    break;
+                }
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            ++requests_;
+            const auto value = [&](const std::string& key) {
+                const std::size_t at = request.find(key + "=");
+                if (at == std::string::npos) {
+                    return std::string("?");
+                }
+                const std::size_t end = request.find_first_of("& ", at);
+                return request.substr(at + key.size() + 1, end - at - key.size() - 1);
+            };
+            const std::string body =
+                "{\"meta\":{\"total_count\":1},\"documents\":[{\"address\":"
+                "{\"address_name\":\"서울 " +
+                value("y") + "," + value("x") + "\"}}]}";
+            const std::string response =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json;charset=UTF-8\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            const ssize_t written = write(client, response.data(), response.size());
+            (void)written;
+            close(client);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+TEST_F(MovraEndToEnd, AddressesComeFromTheConfiguredService) {
+    LoopbackGeocoder geocoder;
+    std::filesystem::create_directories(dir_ / "config");
+    testing::WriteFile(dir_ / "config/Setting.ini",
+                       "[]\r\nGEOCODE_URL=http://127.0.0.1:" + std::to_string(geocoder.port()) +
+                           "\r\nGEOCODE_KEY=test-key\r\n");
+    EmulatedLogger logger(LoggerModel::Ziv3000Erev, Link());
+    const ProcessResult result = Movra({"read", "--port", Link(), "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto tracks = JsonLines(result.out);
+    const auto trips = emulator::SplitTrips(logger.drive());
+    ASSERT_EQ(tracks.size(), trips.size());
+    EXPECT_EQ(geocoder.requests(), static_cast<int>(2 * trips.size()));
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        const emulator::Fix& first = logger.drive()[trips[t].first];
+        const emulator::Fix& last = logger.drive()[trips[t].last - 1];
+        char start[64], end[64];
+        std::snprintf(start, sizeof start, "서울 %.6f,%.6f",
+                      static_cast<double>(static_cast<float>(first.lat)),
+                      static_cast<double>(static_cast<float>(first.lon)));
+        std::snprintf(end, sizeof end, "서울 %.6f,%.6f",
+                      static_cast<double>(static_cast<float>(last.lat)),
+                      static_cast<double>(static_cast<float>(last.lon)));
+        EXPECT_EQ(tracks[t]["startAddress"], start) << t;
+        EXPECT_EQ(tracks[t]["endAddress"], end) << t;
+    }
+}
+
+}  // namespace
+}  // namespace movra
