@@ -26,6 +26,17 @@ emulator::FixList FixesFromTrack(const Track& track) {
     return fixes;
 }
 
+std::string Usage() {
+    return emulator::EmulatorUsage("movra emulate") +
+           "  --gpx FILE         the points of a GPX file (speeds in tenths of km/h, as\n"
+           "                     movra writes them)\n";
+}
+
+int UsageError(const std::string& error) {
+    std::cerr << "movra emulate: " << error << "\n" << Usage();
+    return kExitUsage;
+}
+
 }  // namespace
 
 int RunEmulate(const std::vector<std::string>& arguments) {
@@ -35,10 +46,7 @@ int RunEmulate(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--gpx") {
             if (i + 1 >= arguments.size() || !gpx.empty()) {
-                std::cerr << "movra emulate: --gpx needs one FILE\n"
-                          << emulator::EmulatorUsage("movra emulate") << "  --gpx FILE         "
-                          << "the points of a GPX file\n";
-                return kExitUsage;
+                return UsageError("--gpx needs one FILE");
             }
             gpx = arguments[++i];
         } else {
@@ -52,19 +60,14 @@ int RunEmulate(const std::vector<std::string>& arguments) {
     const emulator::EmulatorArgs args =
         emulator::ParseEmulatorArgs(static_cast<int>(argv.size()), argv.data());
     if (args.help) {
-        std::cout << emulator::EmulatorUsage("movra emulate")
-                  << "  --gpx FILE         the points of a GPX file\n";
+        std::cout << Usage();
         return kExitOk;
     }
     if (!args.options) {
-        std::cerr << "movra emulate: " << args.error << "\n"
-                  << emulator::EmulatorUsage("movra emulate")
-                  << "  --gpx FILE         the points of a GPX file\n";
-        return kExitUsage;
+        return UsageError(args.error);
     }
     if (!gpx.empty() && (args.options->demo || !args.options->fixesJson.empty())) {
-        std::cerr << "movra emulate: --gpx excludes --demo and --fixes-json\n";
-        return kExitUsage;
+        return UsageError("--gpx excludes --demo and --fixes-json");
     }
 
     emulator::FixList drive;

@@ -317,6 +317,68 @@ TEST_F(MovraEndToEnd, ALoggerDriveIsReadWhenNoPortAnswers) {
     EXPECT_EQ(tracks[0]["points"][1]["lon"].get<float>(), 127.02f);
 }
 
+TEST_F(MovraEndToEnd, ConvertLoadsTheFilesInOrderIntoOneList) {
+    testing::WriteFile(
+        dir_ / "trip.gpx",
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
+        "<trkpt lat=\"37.6\" lon=\"127.1\"><time>2024-05-13T01:00:00Z</time></trkpt>\n"
+        "</trkseg></trk></gpx>\n");
+    const ProcessResult toDat =
+        Movra({"convert", dir_ / "trip.gpx", "--no-geocode", "--dat", dir_ / "trip.dat"});
+    ASSERT_EQ(toDat.exitCode, 0) << toDat.err;
+
+    const ProcessResult both =
+        Movra({"convert", dir_ / "trip.dat", dir_ / "trip.gpx", "--no-geocode", "--json"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    const auto tracks = JsonLines(both.out);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]["name"], tracks[1]["name"]);
+    EXPECT_EQ(tracks[0]["points"][1]["time"], 0);  // a .dat file keeps positions only
+    EXPECT_EQ(tracks[1]["points"][1]["time"], 1715562000);
+    EXPECT_EQ(tracks[0]["points"][1]["lon"].get<float>(), 127.1f);
+
+    const ProcessResult missing =
+        Movra({"convert", dir_ / "trip.gpx", dir_ / "gone.dat", "--no-geocode", "--json"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find(kCannotOpenLogText), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");  // nothing is written when an input fails
+}
+
+// `movra emulate` itself, as a user starts it: a GPX track becomes the
+// logger's memory, and reading the logger gives the track back.
+TEST_F(MovraEndToEnd, EmulateServesAGpxTrackThatReadGivesBack) {
+    testing::WriteFile(dir_ / "trip.gpx",
+                       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+                       "<trkpt lat=\"37.5665\" lon=\"126.978\"><ele>38</ele>"
+                       "<time>2024-05-13T00:00:00Z</time></trkpt>\n"
+                       "<trkpt lat=\"37.5651\" lon=\"126.9895\"><ele>41</ele>"
+                       "<time>2024-05-13T00:05:00Z</time></trkpt>\n"
+                       "<trkpt lat=\"37.5704\" lon=\"126.9921\"><ele>44</ele>"
+                       "<time>2024-05-13T00:10:00Z</time></trkpt>\n"
+                       "</trkseg></trk></gpx>\n");
+    testing::ProcessOptions options;
+    options.set["TZ"] = "Asia/Seoul";
+    testing::BackgroundProcess emulate({MOVRA_BINARY, "emulate", "--model", "DIV3000", "--gpx",
+                                        dir_ / "trip.gpx", "--link", Link()},
+                                       options);
+    ASSERT_TRUE(testing::WaitForPath(Link()));
+    const ProcessResult result = Movra({"read", "--port", Link(), "--no-geocode", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto tracks = JsonLines(result.out);
+    ASSERT_EQ(tracks.size(), 1u);
+    const nlohmann::json& points = tracks[0]["points"];
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0]["time"], 1715558400);
+    EXPECT_EQ(points[2]["lat"].get<float>(), 37.5704f);
+    EXPECT_EQ(points[2]["lon"].get<float>(), 126.9921f);
+    EXPECT_EQ(points[1]["altitude"].get<float>(), 41.0f);
+    EXPECT_EQ(emulate.Stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Link()));  // the emulator takes its link away
+}
+
 // A loopback stand-in for the geocoding service: every answer names the point
 // it was asked about, so the test sees which end went where.
 class LoopbackGeocoder {

@@ -27,6 +27,28 @@ struct ProcessOptions {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
+// A program that runs beside the test (`movra emulate`) until the object goes:
+// then it gets SIGTERM, and SIGKILL if it has not ended a few seconds later.
+// Its output goes to /dev/null.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // Exit status once it has ended (SIGTERM counts as 0 for a program that
+    // handles it and exits normally); -1 when it was killed.
+    int Stop();
+
+private:
+    int pid_ = -1;
+    int status_ = -1;
+};
+
+// Waits until `path` exists (a link the emulator makes); false after `timeoutMs`.
+bool WaitForPath(const std::string& path, int timeoutMs = 5000);
+
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:
