@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "protocol/Trace.h"
+#include "views/JavaScriptText.h"
 
 namespace movra {
 
@@ -118,6 +119,14 @@ void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
     }
     // A drawing step is complete: send it now rather than on the next turn.
     Flush();
+}
+
+void CMapDlg::SetTiles(const QString& tileUrl, const QString& attribution) {
+    // Not a map call: texts from the settings go in as string literals.
+    const QString script =
+        QStringLiteral("if (typeof movraSetTileLayer === 'function') movraSetTileLayer(%1, %2)")
+            .arg(JavaScriptStringLiteral(tileUrl), JavaScriptStringLiteral(attribution));
+    ExecuteScript(script.toStdString());
 }
 
 void CMapDlg::Query(const QString& expression, std::function<void(const QVariant&)> done) {

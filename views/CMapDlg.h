@@ -51,6 +51,10 @@ public:
     // Runs the calls in order; they leave together with any calls still held.
     void ExecuteScripts(const std::vector<std::string>& scripts);
 
+    // Swaps the page's tile layer (empty url: none) over what is drawn; a page
+    // from elsewhere without that function ignores it.
+    void SetTiles(const QString& tileUrl, const QString& attribution);
+
     // Evaluates `expression` in the page after every call made so far and hands
     // its value to `done` (on this thread). Held like a call while the page loads.
     void Query(const QString& expression, std::function<void(const QVariant&)> done);

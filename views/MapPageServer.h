@@ -63,6 +63,10 @@ public:
     };
     std::optional<Resource> Find(const QString& path) const;
 
+    // For pages loaded from now on.
+    void SetTiles(MapTileSettings tiles) { tiles_ = std::move(tiles); }
+    const MapTileSettings& tiles() const { return tiles_; }
+
     // The generated settings script of the page.
     QByteArray ConfigScript() const;
 

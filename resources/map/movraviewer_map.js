@@ -35,13 +35,11 @@
   }
 
   // A configured attribution is plain text; the standard server gets its own notice.
-  var attribution;
-  if (typeof config.attribution === 'string' && config.attribution !== '') {
-    attribution = escapeHtml(config.attribution);
-  } else if (tileUrl === DEFAULT_TILE_URL) {
-    attribution = DEFAULT_ATTRIBUTION;
-  } else {
-    attribution = '';
+  function attributionFor(url, text) {
+    if (typeof text === 'string' && text !== '') {
+      return escapeHtml(text);
+    }
+    return url === DEFAULT_TILE_URL ? DEFAULT_ATTRIBUTION : '';
   }
 
   var renderer = L.canvas({ padding: 0.5 });
@@ -52,9 +50,24 @@
     zoom: 7,
     worldCopyJump: false,
   });
-  if (tileUrl !== '') {
-    L.tileLayer(tileUrl, { maxZoom: 19, attribution: attribution }).addTo(map);
+  var tileLayer = null;
+  function setTiles(url, text) {
+    if (tileLayer) {
+      tileLayer.remove();
+      tileLayer = null;
+    }
+    tileUrl = typeof url === 'string' ? url : '';
+    if (tileUrl !== '') {
+      tileLayer = L.tileLayer(tileUrl, { maxZoom: 19, attribution: attributionFor(tileUrl, text) });
+      tileLayer.addTo(map);
+    }
   }
+  setTiles(tileUrl, config.attribution);
+
+  // The settings changed the tile server: the new ground under what is drawn.
+  window.movraSetTileLayer = function (url, text) {
+    setTiles(String(url), String(text));
+  };
   L.Icon.Default.imagePath = 'leaflet/images/';
 
   var paths = new Map(); // id -> {color, latlngs, layer, visible}

@@ -1,0 +1,5 @@
+#include "app/gui/CMovraViewerApp.h"
+
+int main(int argc, char** argv) {
+    return movra::CMovraViewerApp::Main(argc, argv);
+}

@@ -1,0 +1,645 @@
+#include "views/CMovraViewerDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+
+#include "app/Messages.h"
+#include "protocol/Trace.h"
+#include "views/CAboutDlg.h"
+#include "views/CComboListCtrl.h"
+#include "views/CDrivingRecordDlg.h"
+#include "views/CInfoDlg.h"
+#include "views/CLogFileListDlg.h"
+#include "views/CMapDlg.h"
+#include "views/CProgressDlg.h"
+#include "views/CSettingDlg.h"
+#include "views/CTrackListDlg.h"
+#include "views/CWaitDlg.h"
+#include "views/DialogSupport.h"
+#include "views/ProgramImages.h"
+#include "views/Version.h"
+
+namespace movra {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+struct ToolButton {
+    int id;
+    const char* icon;
+};
+
+// Toolbar 131, left to right; the erase command has no button.
+constexpr ToolButton kToolButtons[] = {
+    {CMovraViewerDlg::kCmdReadLog, "read_log"},
+    {CMovraViewerDlg::kCmdLoadLogFile, "load_log_file"},
+    {CMovraViewerDlg::kCmdSaveLogFile, "save_log_file"},
+    {CMovraViewerDlg::kCmdMapBigger, "map_bigger"},
+    {CMovraViewerDlg::kCmdMapSmaller, "map_smaller"},
+    {CMovraViewerDlg::kCmdMergeTracks, "merge_tracks"},
+    {CMovraViewerDlg::kCmdSettings, "settings"},
+    {CMovraViewerDlg::kCmdPrint, "print"},
+};
+
+}  // namespace
+
+CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
+    : QMainWindow(parent),
+      lookup_(std::make_unique<cli::GeocodeLookup>()),
+      workers_(cli::QueuedPoster(&workerContext_)),
+      mapServer_(MapTileSettings::FromSettingsFile()) {
+    InitProgramImages();
+    setWindowIcon(ApplicationIcon());
+    // The window is a dialog: Enter and Esc have nothing to close here.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    client_ = new QWidget(this);
+    client_->installEventFilter(this);
+    setCentralWidget(client_);
+
+    CreateMenu();
+    if (!CreateToolBar()) {
+        // Without its toolbar the window cannot be laid out; it ends at once.
+        close();
+        return;
+    }
+    controller_ = std::make_unique<MovraViewerController>(MovraViewerController::Services{
+        link_, timers_, workers_, *this, ports_, drives_, profile_, lookup_.get(), this});
+    CreateChildWindows();
+
+    // The dialog's size in dialog units, below the toolbar.
+    QSize size = DialogUnitsToPixels(this, 777, 397);
+    size.rheight() += toolBar_->sizeHint().height() + menuBar()->sizeHint().height();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableSize());
+    }
+    resize(size);
+
+    SetMapEnlarged(false);
+    setWindowTitle(QString::fromLatin1(kVersionText));
+    // The profile's port values, the settings file and the caption.
+    controller_->SetUp();
+    setUp_ = true;
+}
+
+CMovraViewerDlg::~CMovraViewerDlg() {
+    // Lookups still waiting for the service end now; the controller stops its
+    // timers and cuts its workers' reports off; the runner then joins them.
+    if (lookup_) {
+        lookup_->CancelAll();
+    }
+    controller_.reset();
+}
+
+void CMovraViewerDlg::CreateMenu() {
+    auto add = [this](QMenu* menu, int id, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        actions_[id] = action;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("파일(&F)"));
+    add(file, kCmdReadLog, QStringLiteral("로그읽기"));
+    add(file, kCmdEraseLog, QStringLiteral("로그삭제"));
+    file->addSeparator();
+    add(file, kCmdLoadLogFile, QStringLiteral("로그파일 불러오기"));
+    add(file, kCmdSaveLogFile, QStringLiteral("로그파일 저장하기"));
+    file->addSeparator();
+    add(file, kCmdPrint, QStringLiteral("프린트(&P)"));
+    file->addSeparator();
+    add(file, kCmdSettings, QStringLiteral("설정(&S)"));
+    file->addSeparator();
+    add(file, kCmdExit, QStringLiteral("끝내기(&X)"));
+    QMenu* window = menuBar()->addMenu(QStringLiteral("윈도우(&W)"));
+    add(window, kCmdMapBigger, QStringLiteral("맵화면 크게"));
+    add(window, kCmdMapSmaller, QStringLiteral("맵화면 작게"));
+    QMenu* track = menuBar()->addMenu(QStringLiteral("트랙(&T)"));
+    add(track, kCmdMergeTracks, QStringLiteral("트랙 합치기"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("정보(&H)"));
+    add(help, kCmdAbout, QStringLiteral("MovraViewer 정보(&A)..."));
+}
+
+bool CMovraViewerDlg::CreateToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("MovraViewer"));
+    if (toolBar_ == nullptr) {
+        return false;
+    }
+    toolBar_->setObjectName(QStringLiteral("toolBar131"));
+    toolBar_->setIconSize(QSize(32, 32));
+    toolBar_->setMovable(true);
+    toolBar_->setFloatable(false);
+    toolBar_->setAllowedAreas(Qt::TopToolBarArea);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const ToolButton& button : kToolButtons) {
+        QAction* action = actions_.at(button.id);
+        action->setIcon(ToolbarIcon(QString::fromLatin1(button.icon)));
+        action->setToolTip(action->text().remove(QLatin1Char('&')));
+        toolBar_->addAction(action);
+    }
+    return true;
+}
+
+void CMovraViewerDlg::CreateChildWindows() {
+    // In the order the window has always made them: progress, map, panel,
+    // wait, report, log file list, track list.
+    progress_ = new CProgressDlg(this);
+    progress_->hide();
+
+    map_ = new CMapDlg(client_);
+    map_->setObjectName(QStringLiteral("mapView"));
+    map_->Navigate(MapPageAddress(mapServer_));
+    map_->show();
+
+    panel_ = new CInfoDlg(client_);
+    panel_->setObjectName(QStringLiteral("infoPanel"));
+    panel_->show();
+    connect(panel_, &CInfoDlg::trackVisibilityChanged, this, [this](int index, bool ticked) {
+        if (controller_) {
+            controller_->OnTrackVisibilityChanged(index, ticked);
+        }
+    });
+    connect(panel_, &CInfoDlg::trackFocused, this, [this](int index) {
+        if (controller_) {
+            controller_->OnTrackFocused(index);
+        }
+    });
+    connect(panel_, &CInfoDlg::trackUsageEdited, this, [this](int index, const QString& usage) {
+        if (!controller_) {
+            return;
+        }
+        const std::string text = usage.toStdString();
+        const auto& tracks = controller_->tracks();
+        if (index >= 0 && index < int(tracks.size()) && tracks[std::size_t(index)].usage != text) {
+            unsaved_ = true;
+        }
+        controller_->OnTrackUsageEdited(index, text);
+    });
+    connect(panel_, &CInfoDlg::trackPurposeEdited, this, [this](int index, const QString& purpose) {
+        if (!controller_) {
+            return;
+        }
+        const std::string text = purpose.toStdString();
+        const auto& tracks = controller_->tracks();
+        if (index >= 0 && index < int(tracks.size()) &&
+            tracks[std::size_t(index)].purpose != text) {
+            unsaved_ = true;
+        }
+        controller_->OnTrackPurposeEdited(index, text);
+    });
+
+    wait_ = new CWaitDlg(this);
+    wait_->hide();
+    report_ = new CDrivingRecordDlg(this);
+    report_->hide();
+    logFileList_ = new CLogFileListDlg(this);
+    logFileList_->hide();
+    connect(logFileList_, &CLogFileListDlg::selectionMade, this,
+            [this](LogListMode mode, const std::vector<int>& ticked) {
+                if (controller_) {
+                    controller_->OnSelectionMade(mode, ticked);
+                }
+            });
+    trackList_ = new CTrackListDlg(this);
+    trackList_->hide();
+    connect(trackList_, &CTrackListDlg::mergeConfirmed, this,
+            [this](const std::vector<int>& ticked) {
+                if (!controller_) {
+                    return;
+                }
+                if (ticked.size() >= 2) {
+                    unsaved_ = true;
+                }
+                controller_->OnMergeConfirmed(ticked);
+            });
+}
+
+QAction* CMovraViewerDlg::action(int id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+std::vector<int> CMovraViewerDlg::ToolBarCommands() const {
+    std::vector<int> ids;
+    if (toolBar_) {
+        for (QAction* action : toolBar_->actions()) {
+            if (!action->isSeparator()) {
+                ids.push_back(action->data().toInt());
+            }
+        }
+    }
+    return ids;
+}
+
+void CMovraViewerDlg::OnCommand(int id) {
+    if (!controller_) {
+        return;
+    }
+    switch (id) {
+        case kCmdReadLog:
+            controller_->ReadLogCommand();
+            break;
+        case kCmdEraseLog:
+            controller_->EraseLogCommand();
+            break;
+        case kCmdLoadLogFile:
+            controller_->LoadLogFileCommand();
+            break;
+        case kCmdSaveLogFile:
+            controller_->SaveLogFileCommand();
+            break;
+        case kCmdExit:
+            close();
+            break;
+        case kCmdMapBigger:
+            SetMapEnlarged(true);
+            break;
+        case kCmdMapSmaller:
+            SetMapEnlarged(false);
+            break;
+        case kCmdMergeTracks:
+            controller_->MergeTracksCommand();
+            break;
+        case kCmdPrint:
+            controller_->PrintCommand();
+            break;
+        case kCmdSettings: {
+            controller_->SettingsCommand();
+            // A new tile server shows at once, over the tracks already drawn.
+            const MapTileSettings tiles = MapTileSettings::FromSettingsFile();
+            if (tiles.tileUrl != mapServer_.tiles().tileUrl ||
+                tiles.attribution != mapServer_.tiles().attribution) {
+                mapServer_.SetTiles(tiles);
+                map_->SetTiles(tiles.tileUrl, tiles.attribution);
+            }
+            break;
+        }
+        case kCmdAbout: {
+            CAboutDlg about(this);
+            about.exec();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- Layout ----
+
+void CMovraViewerDlg::SetMapEnlarged(bool enlarged) {
+    mapEnlarged_ = enlarged;
+    LayOut();
+    UpdateMapSizeCommands();
+}
+
+void CMovraViewerDlg::UpdateMapSizeCommands() {
+    // Only the other size command is available; the menu item and the
+    // toolbar button are one action.
+    if (QAction* bigger = action(kCmdMapBigger)) {
+        bigger->setEnabled(!mapEnlarged_);
+    }
+    if (QAction* smaller = action(kCmdMapSmaller)) {
+        smaller->setEnabled(mapEnlarged_);
+    }
+}
+
+void CMovraViewerDlg::LayOut() {
+    if (!map_ || !panel_) {
+        return;
+    }
+    const int w = client_->width();
+    const int h = client_->height();
+    const int split = (2 * w) / 3;
+    // The panel keeps its place; the enlarged map lies over it.
+    panel_->setGeometry(split, 0, w / 3, h);
+    map_->setGeometry(0, 0, mapEnlarged_ ? w : split, h);
+    if (mapEnlarged_) {
+        map_->raise();
+    } else {
+        panel_->raise();
+    }
+}
+
+bool CMovraViewerDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        LayOut();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Closing ----
+
+bool CMovraViewerDlg::HasUnsavedTracks() const {
+    if (!controller_ || controller_->tracks().empty()) {
+        return false;
+    }
+    // Tracks still getting their addresses came from a logger just now.
+    return unsaved_ || controller_->busy();
+}
+
+bool CMovraViewerDlg::ConfirmClose() {
+    // An edit still open in the panel counts as made.
+    panel_->trackList()->EndEdit();
+    if (!HasUnsavedTracks()) {
+        return true;
+    }
+    const MessageAnswer answer = ShowMessage(kUnsavedTracksText, kApplicationName,
+                                             MessageIcon::Question, MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::No) {
+        return true;
+    }
+    if (answer != MessageAnswer::Yes) {
+        return false;
+    }
+    saving_ = true;
+    saveOutcome_.reset();
+    controller_->SaveLogFileCommand();
+    saving_ = false;
+    // Closes only once something was saved; a cancelled or failed save stays.
+    return saveOutcome_ == SessionOutcome::FileSaved;
+}
+
+void CMovraViewerDlg::closeEvent(QCloseEvent* event) {
+    if (setUp_ && controller_ && !ConfirmClose()) {
+        event->ignore();
+        return;
+    }
+    // The child windows go with the program.
+    for (QWidget* child : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(wait_),
+                           static_cast<QWidget*>(report_), static_cast<QWidget*>(logFileList_),
+                           static_cast<QWidget*>(trackList_)}) {
+        if (child) {
+            child->hide();
+        }
+    }
+    event->accept();
+}
+
+void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
+    switch (outcome) {
+        case SessionOutcome::TracksReady:
+            unsaved_ = true;  // downloaded from a logger
+            break;
+        case SessionOutcome::FilesLoaded:
+        case SessionOutcome::FileFailed:
+            if (saving_ && outcome == SessionOutcome::FileFailed) {
+                saveOutcome_ = outcome;
+            } else if (fileLoadsRunning_ > 0) {
+                --fileLoadsRunning_;  // read from a file the user has
+            } else if (outcome == SessionOutcome::FilesLoaded) {
+                unsaved_ = true;  // read from a logger's drive
+            }
+            break;
+        case SessionOutcome::FileSaved:
+            saveOutcome_ = outcome;
+            if (lastSaveFilter_ == int(SaveFormat::LogFile)) {
+                unsaved_ = false;
+            }
+            break;
+        default:
+            break;
+    }
+    emit sessionEnded(int(outcome));
+}
+
+// ---- UserInterface ----
+
+MessageAnswer CMovraViewerDlg::ShowMessage(const std::string& text, const std::string& caption,
+                                           MessageIcon icon, MessageButtons buttons) {
+    if (messageResponder_) {
+        if (std::optional<MessageAnswer> answer = messageResponder_(text, caption, icon, buttons)) {
+            return *answer;
+        }
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(Q(caption.empty() ? std::string(kApplicationName) : caption));
+    box.setText(Q(text));
+    switch (icon) {
+        case MessageIcon::Warning:
+        case MessageIcon::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MessageIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MessageIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+    }
+    QPushButton* ok = nullptr;
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    QPushButton* cancel = nullptr;
+    switch (buttons) {
+        case MessageButtons::Ok:
+            ok = box.addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
+            box.setDefaultButton(ok);
+            box.setEscapeButton(ok);
+            break;
+        case MessageButtons::YesNo:
+            yes = box.addButton(QStringLiteral("예(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("아니오(&N)"), QMessageBox::NoRole);
+            box.setDefaultButton(yes);
+            box.setEscapeButton(no);  // leaving the question changes nothing
+            break;
+        case MessageButtons::YesNoCancel:
+            yes = box.addButton(QStringLiteral("예(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("아니오(&N)"), QMessageBox::NoRole);
+            cancel = box.addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+            box.setDefaultButton(yes);
+            box.setEscapeButton(cancel);
+            break;
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == nullptr || clicked == ok) {
+        return buttons == MessageButtons::Ok      ? MessageAnswer::Ok
+               : buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                                  : MessageAnswer::Cancel;
+    }
+    if (clicked == yes) {
+        return MessageAnswer::Yes;
+    }
+    if (clicked == no) {
+        return MessageAnswer::No;
+    }
+    return MessageAnswer::Cancel;
+}
+
+void CMovraViewerDlg::SetOverallRange(int total) {
+    progress_->SetOverallRange(total);
+}
+void CMovraViewerDlg::SetOverallPos(int done) {
+    progress_->SetOverallPos(done);
+}
+void CMovraViewerDlg::SetItemRange(int total) {
+    progress_->SetItemRange(total);
+}
+void CMovraViewerDlg::SetItemPos(int done) {
+    progress_->SetItemPos(done);
+}
+void CMovraViewerDlg::SetAddressRange(int total) {
+    progress_->SetAddressRange(total);
+}
+void CMovraViewerDlg::SetAddressPos(int done) {
+    progress_->SetAddressPos(done);
+}
+
+void CMovraViewerDlg::ShowProgress() {
+    progress_->show();
+    progress_->raise();
+}
+
+void CMovraViewerDlg::HideProgress() {
+    progress_->hide();
+}
+void CMovraViewerDlg::CenterProgress() {
+    progress_->CenterOverOwner();
+}
+void CMovraViewerDlg::SetWaitText(const std::string& text) {
+    wait_->SetText(std::string_view(text));
+}
+
+void CMovraViewerDlg::ShowWait() {
+    wait_->show();
+    wait_->raise();
+}
+
+void CMovraViewerDlg::HideWait() {
+    wait_->hide();
+}
+void CMovraViewerDlg::CenterWait() {
+    wait_->CenterOverOwner();
+}
+
+void CMovraViewerDlg::FillTrackList(const std::vector<Track>& tracks) {
+    panel_->FillTrackList(tracks);
+}
+
+void CMovraViewerDlg::ClearTrackList() {
+    panel_->ClearTrackList();
+    // Nothing left that could be lost.
+    unsaved_ = false;
+}
+
+void CMovraViewerDlg::RunMapScripts(const std::vector<std::string>& calls) {
+    map_->ExecuteScripts(calls);
+}
+
+void CMovraViewerDlg::ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) {
+    logFileList_->FillFromHistories(histories);
+    CenterOver(logFileList_, this);
+    logFileList_->show();
+    logFileList_->raise();
+}
+
+void CMovraViewerDlg::ShowLogFileListFromDriveFiles(const std::vector<LogFileEntry>& files) {
+    logFileList_->FillFromDriveFiles(files);
+    CenterOver(logFileList_, this);
+    logFileList_->show();
+    logFileList_->raise();
+}
+
+void CMovraViewerDlg::ShowTrackList(const std::vector<Track>& tracks) {
+    trackList_->FillFromTracks(tracks);
+    CenterOver(trackList_, this);
+    trackList_->show();
+    trackList_->raise();
+}
+
+void CMovraViewerDlg::SetCaption(const std::string& caption) {
+    setWindowTitle(Q(caption));
+}
+
+QString CMovraViewerDlg::QtFilterText(const FileFilter& filter) {
+    // The label already names its pattern ("GPX Files (*.gpx) "); Qt reads
+    // the pattern from the parentheses, so they must end the text. "*.*"
+    // means every file, with or without a dot.
+    QString label = Q(filter.label).trimmed();
+    const int open = label.lastIndexOf(QLatin1Char('('));
+    if (open > 0 && label.endsWith(QLatin1Char(')'))) {
+        label = label.left(open).trimmed();
+    }
+    QString pattern = Q(filter.pattern).trimmed();
+    if (pattern == QLatin1String("*.*")) {
+        pattern = QStringLiteral("*");
+    }
+    return QStringLiteral("%1 (%2)").arg(label,
+                                         pattern.replace(QLatin1Char(';'), QLatin1Char(' ')));
+}
+
+std::optional<FileChoice> CMovraViewerDlg::ChooseFile(bool save,
+                                                      const std::vector<FileFilter>& filters) {
+    if (fileResponder_) {
+        if (std::optional<std::optional<FileChoice>> answer = fileResponder_(save, filters)) {
+            return *answer;
+        }
+    }
+    QStringList texts;
+    for (const FileFilter& filter : filters) {
+        texts << QtFilterText(filter);
+    }
+    QString selected = texts.isEmpty() ? QString() : texts.first();
+    const QString joined = texts.join(QStringLiteral(";;"));
+    const QString path =
+        save ? QFileDialog::getSaveFileName(this, QStringLiteral("다른 이름으로 저장"), QString(),
+                                            joined, &selected, QFileDialog::DontConfirmOverwrite)
+             : QFileDialog::getOpenFileName(this, QStringLiteral("열기"), QString(), joined,
+                                            &selected);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    FileChoice choice;
+    choice.path = path.toStdString();
+    choice.filterIndex = std::max(0, int(texts.indexOf(selected)));
+    return choice;
+}
+
+std::optional<FileChoice> CMovraViewerDlg::ChooseFileToOpen(
+    const std::vector<FileFilter>& filters) {
+    std::optional<FileChoice> choice = ChooseFile(false, filters);
+    if (choice && (choice->filterIndex == int(LoadFilter::LogFile) ||
+                   choice->filterIndex == int(LoadFilter::Gpx))) {
+        ++fileLoadsRunning_;  // the controller starts a loader for it
+    }
+    return choice;
+}
+
+std::optional<FileChoice> CMovraViewerDlg::ChooseFileToSave(
+    const std::vector<FileFilter>& filters) {
+    std::optional<FileChoice> choice = ChooseFile(true, filters);
+    lastSaveFilter_ = choice ? choice->filterIndex : -1;
+    return choice;
+}
+
+std::optional<SettingsChoice> CMovraViewerDlg::RunSettingsDialog(
+    const std::vector<std::string>& ports) {
+    if (settingsResponder_) {
+        if (std::optional<std::optional<SettingsChoice>> answer = settingsResponder_(ports)) {
+            return *answer;
+        }
+    }
+    return CSettingDlg::Run(this, ports);
+}
+
+void CMovraViewerDlg::ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) {
+    report_->FillReport(tracks, settings);
+    CenterOver(report_, this);
+    report_->show();
+    report_->raise();
+}
+
+}  // namespace movra

@@ -1,0 +1,211 @@
+#pragma once
+
+// The main window: menu 129 and toolbar 131 above, the map view on the left
+// and the track panel on the right. It owns the controller with everything the
+// controller talks through (the serial link, the timers, the worker runner,
+// the ports, the drives, the profile, the address lookup) and every child
+// window, and it is the controller's user interface: message boxes, the
+// progress and wait windows, the panel, the map calls, the selection dialogs,
+// the file and settings dialogs, the report.
+//
+// Layout: below the toolbar the client width W is split into the map,
+// (2 * W) / 3 wide, and the panel at x = (2 * W) / 3, W / 3 wide; "맵화면 크게"
+// gives the map the full width over the panel, "맵화면 작게" takes it back.
+//
+// Closing the window (or "끝내기") while tracks that came from a logger, a
+// merge or an edit have not been saved asks first: Yes runs the save command
+// and closes once it has saved, No closes, Cancel stays.
+
+#include <QMainWindow>
+#include <QObject>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MovraViewerController.h"
+#include "app/SessionObserver.h"
+#include "app/UserInterface.h"
+#include "app/WorkerRunner.h"
+#include "cli/CliServices.h"
+#include "cli/QtTimerService.h"
+#include "serial/QtSerialLink.h"
+#include "views/MapPageServer.h"
+
+class QAction;
+class QToolBar;
+
+namespace movra {
+
+class CMapDlg;
+class CInfoDlg;
+class CProgressDlg;
+class CWaitDlg;
+class CDrivingRecordDlg;
+class CLogFileListDlg;
+class CTrackListDlg;
+
+class CMovraViewerDlg : public QMainWindow, public UserInterface, private SessionObserver {
+    Q_OBJECT
+
+public:
+    // The command ids of menu 129 and toolbar 131.
+    enum CommandId : int {
+        kCmdReadLog = 32771,
+        kCmdEraseLog = 32772,
+        kCmdLoadLogFile = 32773,
+        kCmdSaveLogFile = 32774,
+        kCmdExit = 32775,
+        kCmdMapBigger = 32776,
+        kCmdMapSmaller = 32777,
+        kCmdMergeTracks = 32778,
+        kCmdPrint = 32779,
+        kCmdSettings = 32780,
+        kCmdAbout = 57664,
+    };
+
+    // The save question asked on closing with unsaved tracks.
+    static constexpr const char* kUnsavedTracksText =
+        "저장하지 않은 트랙이 있습니다.\n종료하기 전에 저장하시겠습니까?";
+
+    explicit CMovraViewerDlg(QWidget* parent = nullptr);
+    ~CMovraViewerDlg() override;
+
+    // False when the window could not be set up (no toolbar); it is then closed.
+    bool IsSetUp() const { return setUp_; }
+
+    // Runs a command of the menu or the toolbar.
+    void OnCommand(int id);
+
+    QAction* action(int id) const;
+    QToolBar* toolBar() const { return toolBar_; }
+    // The toolbar's command ids, left to right.
+    std::vector<int> ToolBarCommands() const;
+    bool mapEnlarged() const { return mapEnlarged_; }
+
+    MovraViewerController& controller() { return *controller_; }
+    CMapDlg* mapView() const { return map_; }
+    CInfoDlg* infoPanel() const { return panel_; }
+    CProgressDlg* progressDialog() const { return progress_; }
+    CWaitDlg* waitDialog() const { return wait_; }
+    CDrivingRecordDlg* report() const { return report_; }
+    CLogFileListDlg* logFileList() const { return logFileList_; }
+    CTrackListDlg* trackListDialog() const { return trackList_; }
+    MapPageServer& mapServer() { return mapServer_; }
+
+    // Whether closing now would ask to save first.
+    bool HasUnsavedTracks() const;
+
+    // Answers for the modal questions without showing them (tests, scripted
+    // demos). A responder that returns nothing lets the real dialog show.
+    using MessageResponder = std::function<std::optional<MessageAnswer>(
+        const std::string& text, const std::string& caption, MessageIcon icon,
+        MessageButtons buttons)>;
+    using FileResponder = std::function<std::optional<std::optional<FileChoice>>(
+        bool save, const std::vector<FileFilter>& filters)>;
+    using SettingsResponder = std::function<std::optional<std::optional<SettingsChoice>>(
+        const std::vector<std::string>& ports)>;
+    void SetMessageResponder(MessageResponder responder) {
+        messageResponder_ = std::move(responder);
+    }
+    void SetFileResponder(FileResponder responder) { fileResponder_ = std::move(responder); }
+    void SetSettingsResponder(SettingsResponder responder) {
+        settingsResponder_ = std::move(responder);
+    }
+
+    // The Qt file dialog filter for one of the program's filters:
+    // "Logs Files (*.dat)", "All Files (*)".
+    static QString QtFilterText(const FileFilter& filter);
+
+    // ---- UserInterface ----
+    MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
+    void SetOverallRange(int total) override;
+    void SetOverallPos(int done) override;
+    void SetItemRange(int total) override;
+    void SetItemPos(int done) override;
+    void SetAddressRange(int total) override;
+    void SetAddressPos(int done) override;
+    void ShowProgress() override;
+    void HideProgress() override;
+    void CenterProgress() override;
+    void SetWaitText(const std::string& text) override;
+    void ShowWait() override;
+    void HideWait() override;
+    void CenterWait() override;
+    void FillTrackList(const std::vector<Track>& tracks) override;
+    void ClearTrackList() override;
+    void RunMapScripts(const std::vector<std::string>& calls) override;
+    void ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) override;
+    void ShowLogFileListFromDriveFiles(const std::vector<LogFileEntry>& files) override;
+    void ShowTrackList(const std::vector<Track>& tracks) override;
+    void SetCaption(const std::string& caption) override;
+    std::optional<FileChoice> ChooseFileToOpen(const std::vector<FileFilter>& filters) override;
+    std::optional<FileChoice> ChooseFileToSave(const std::vector<FileFilter>& filters) override;
+    std::optional<SettingsChoice> RunSettingsDialog(const std::vector<std::string>& ports) override;
+    void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) override;
+
+signals:
+    // A session or file job of the controller ended (for tests and demos).
+    void sessionEnded(int outcome);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenu();
+    bool CreateToolBar();
+    void CreateChildWindows();
+    void LayOut();
+    void SetMapEnlarged(bool enlarged);
+    void UpdateMapSizeCommands();
+    std::optional<FileChoice> ChooseFile(bool save, const std::vector<FileFilter>& filters);
+    // Asks before closing; true when the window may close.
+    bool ConfirmClose();
+
+    // SessionObserver
+    void OnSessionEnded(SessionOutcome outcome) override;
+
+    // The controller's surroundings, in the order they must be built (and, in
+    // reverse, taken down: the controller before the runner joins its jobs).
+    QObject workerContext_;
+    cli::SystemPorts ports_;
+    cli::RemovableDrives drives_;
+    cli::CliProfile profile_{std::nullopt};
+    std::unique_ptr<cli::GeocodeLookup> lookup_;
+    QtSerialLink link_;
+    cli::QtTimerService timers_;
+    ThreadWorkerRunner workers_;
+    MapPageServer mapServer_;
+    std::unique_ptr<MovraViewerController> controller_;
+
+    QWidget* client_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::map<int, QAction*> actions_;
+    CProgressDlg* progress_ = nullptr;
+    CMapDlg* map_ = nullptr;
+    CInfoDlg* panel_ = nullptr;
+    CWaitDlg* wait_ = nullptr;
+    CDrivingRecordDlg* report_ = nullptr;
+    CLogFileListDlg* logFileList_ = nullptr;
+    CTrackListDlg* trackList_ = nullptr;
+
+    bool setUp_ = false;
+    bool mapEnlarged_ = false;
+
+    // What has not been saved: tracks from a logger, a merge or an edit.
+    bool unsaved_ = false;
+    int fileLoadsRunning_ = 0;
+    int lastSaveFilter_ = -1;
+    bool saving_ = false;
+    std::optional<SessionOutcome> saveOutcome_;
+
+    MessageResponder messageResponder_;
+    FileResponder fileResponder_;
+    SettingsResponder settingsResponder_;
+};
+
+}  // namespace movra
