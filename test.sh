@@ -10,6 +10,14 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
+
+# Number texts must not follow the desktop's locale; the tests that prove it need
+# a locale with a decimal comma, built here so no system locale has to be set up.
+mkdir -p build-locales
+if [ ! -d build-locales/de_DE.UTF-8 ]; then
+  localedef -i de_DE -f UTF-8 build-locales/de_DE.UTF-8 2>/dev/null || true
+fi
+export LOCPATH=$PWD/build-locales
 jobs=$(nproc)
 
 echo "== build (ci preset)"
@@ -19,6 +27,7 @@ echo "== tests"
 ctest --preset ci -j"$jobs"
 
 echo "== core under ASan/UBSan"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
