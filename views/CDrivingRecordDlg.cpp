@@ -39,8 +39,10 @@ QString IsolatedCall(std::string_view call) {
            QStringLiteral(")}catch(e){}\n");
 }
 
+// Whole sheets: the report page keeps its own margins when printed (the web
+// view places its page images on the printer as whole sheets).
 QPageLayout ReportPageLayout() {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 
@@ -167,6 +169,11 @@ void CDrivingRecordDlg::OnPrintRequested() {
         return;
     }
     printer_ = std::move(printer);
+    // The web view draws each page image from the painter's origin at the
+    // size of a whole sheet: that origin must be the sheet's corner, or the
+    // page slides by the printer's margins and loses its right edge. The page
+    // brings its own margins (see the report page's print styles).
+    printer_->setFullPage(true);
     printing_ = true;
     view_->print(printer_.get());
 }

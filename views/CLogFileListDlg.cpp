@@ -39,8 +39,9 @@ CLogFileListDlg::CLogFileListDlg(QWidget* parent) : QDialog(parent) {
 
     resize(DialogUnitsToPixels(this, 259, 414));
     layout->activate();
-    // The column widths follow the list's client width at set-up.
-    baseWidth_ = list_->viewport()->width();
+    // The column widths follow the list's client width at set-up (the list
+    // has no rows yet, so no scroll bar takes from it).
+    baseWidth_ = list_->contentsRect().width();
     const int w = baseWidth_ - 20;
     list_->setColumnWidth(0, w / 2);
     list_->setColumnWidth(1, w / 3);

@@ -32,7 +32,7 @@ CTrackListDlg::CTrackListDlg(QWidget* parent) : QDialog(parent) {
 
     resize(DialogUnitsToPixels(this, 413, 379));
     layout->activate();
-    baseWidth_ = list_->viewport()->width();
+    baseWidth_ = list_->contentsRect().width();
     for (int column = 0; column < 4; ++column) {
         list_->setColumnWidth(column, (baseWidth_ - 6) / 4);
     }

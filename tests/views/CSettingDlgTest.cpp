@@ -1,0 +1,289 @@
+// The settings dialog against a private settings folder and profile: what
+// opening shows, what OK writes (file and profile) and hands back, and that
+// Cancel and the close box change nothing.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+#include <string>
+
+#include "app/SettingsFile.h"
+#include "tests/views/GuiTestSupport.h"
+#include "views/CSettingDlg.h"
+
+namespace movra {
+
+namespace {
+
+QString SettingsPath() {
+    return testing::TestConfigDir().filePath(QStringLiteral("Setting.ini"));
+}
+
+QByteArray FileBytes() {
+    QFile file(SettingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::optional<std::string> FileValue(const char* key) {
+    return FindProfileValue(FileBytes().toStdString(), "", key);
+}
+
+QVariant ProfileValue(const char* key) {
+    QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
+    return profile.value(QStringLiteral("SETTINGS/") + QString::fromLatin1(key));
+}
+
+void SetProfile(const QVariant& autoFinding, const QVariant& manualPort) {
+    QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
+    profile.clear();
+    if (autoFinding.isValid()) {
+        profile.setValue(QStringLiteral("SETTINGS/AUTO_FINDING_COMPORT"), autoFinding);
+    }
+    if (manualPort.isValid()) {
+        profile.setValue(QStringLiteral("SETTINGS/MANUAL_COMPORT"), manualPort);
+    }
+    profile.sync();
+}
+
+}  // namespace
+
+class CSettingDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QFile::remove(SettingsPath());
+        SetProfile({}, {});
+    }
+
+    void missingFileShowsTheDefaultsAndOkWritesThem() {
+        CSettingDlg dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("설정"));
+        dialog.Prepare({"COM1", "COM3"});
+        QCOMPARE(Text(dialog, CSettingDlg::CarMileageEdit), QStringLiteral("0.0"));
+        QCOMPARE(Text(dialog, CSettingDlg::OilBillEdit), QStringLiteral("0"));
+        QCOMPARE(Text(dialog, CSettingDlg::EmployeeNumberEdit), QStringLiteral("-"));
+        QCOMPARE(Text(dialog, CSettingDlg::EmployeeNameEdit), QStringLiteral("-"));
+        QCOMPARE(Text(dialog, CSettingDlg::TrackCutTimeEdit), QStringLiteral("3600"));
+        QCOMPARE(Text(dialog, CSettingDlg::MapTileUrlEdit),
+                 QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+        // Automatic search: the port list is off.
+        QVERIFY(Radio(dialog, CSettingDlg::AutoSearchRadio)->isChecked());
+        QVERIFY(!dialog.control(CSettingDlg::PortCombo)->isEnabled());
+        QCOMPARE(Combo(dialog)->currentText(), QStringLiteral("COM1"));
+
+        dialog.show();
+        QTest::mouseClick(Button(dialog, "확인"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(FileBytes().startsWith("[]"));
+        QCOMPARE(FileValue("CAR_MILEAGE"), std::optional<std::string>("0.0"));
+        QCOMPARE(FileValue("OIL_BILL"), std::optional<std::string>("0"));
+        QCOMPARE(FileValue("EMPOLYEE_NUM"), std::optional<std::string>("-"));
+        QCOMPARE(FileValue("EMPOLYEE_NAME"), std::optional<std::string>("-"));
+        QCOMPARE(FileValue("TRACK_CUT_TIME"), std::optional<std::string>("3600"));
+        // The service settings were not touched, so they are not pinned.
+        QVERIFY(!FileValue("MAP_TILE_URL"));
+        QVERIFY(!FileValue("GEOCODE_KEY"));
+        QCOMPARE(ProfileValue("AUTO_FINDING_COMPORT").toInt(), 0);
+        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM1"));
+
+        const SettingsChoice choice = dialog.choice();
+        QCOMPARE(choice.settings.carMileage, std::string("0.0"));
+        QCOMPARE(choice.settings.employeeName, std::string("-"));
+        QCOMPARE(choice.settings.trackCutTime, 3600);
+        QVERIFY(choice.autoFindPort);
+    }
+
+    void emptyBoxesWriteTheirEmptyValues() {
+        testing::WriteSettingsFile(
+            "[]\r\nCAR_MILEAGE=12.5\r\nOIL_BILL=1600\r\nEMPOLYEE_NUM=A-1024\r\n"
+            "EMPOLYEE_NAME=\xB1\xE8\xC3\xB6\xBC\xF6\r\nTRACK_CUT_TIME=\r\n");
+        CSettingDlg dialog;
+        dialog.Prepare({});
+        QCOMPARE(Text(dialog, CSettingDlg::EmployeeNameEdit), QStringLiteral("김철수"));
+        // An empty cut time shows an empty box and counts 0.
+        QCOMPARE(Text(dialog, CSettingDlg::TrackCutTimeEdit), QString());
+        QCOMPARE(dialog.settings().trackCutTime, 0);
+        QCOMPARE(dialog.settings().carMileage, std::string("12.5"));
+
+        Edit(dialog, CSettingDlg::EmployeeNameEdit)->clear();
+        Edit(dialog, CSettingDlg::CarMileageEdit)->clear();
+        Edit(dialog, CSettingDlg::OilBillEdit)->clear();
+        Edit(dialog, CSettingDlg::EmployeeNumberEdit)->setText(QStringLiteral("B-7"));
+        dialog.accept();
+        QCOMPARE(FileValue("EMPOLYEE_NAME"), std::optional<std::string>("-"));
+        QCOMPARE(FileValue("TRACK_CUT_TIME"), std::optional<std::string>("0"));
+        QCOMPARE(FileValue("CAR_MILEAGE"), std::optional<std::string>("0.0"));
+        QCOMPARE(FileValue("OIL_BILL"), std::optional<std::string>("0"));
+        QCOMPARE(FileValue("EMPOLYEE_NUM"), std::optional<std::string>("B-7"));
+        const SettingsRecord& record = dialog.settings();
+        QCOMPARE(record.employeeName, std::string("-"));
+        QCOMPARE(record.employeeNumber, std::string("B-7"));
+        QCOMPARE(record.trackCutTime, 0);
+        QCOMPARE(record.carMileage, std::string("0.0"));
+    }
+
+    void trackTimeTakesDigitsOnly() {
+        CSettingDlg dialog;
+        dialog.Prepare({});
+        QLineEdit* edit = Edit(dialog, CSettingDlg::TrackCutTimeEdit);
+        edit->clear();
+        dialog.show();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("12a-3.4"));
+        QCOMPARE(edit->text(), QStringLiteral("1234"));
+        QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        dialog.accept();
+        QCOMPARE(dialog.settings().trackCutTime, 1234);
+        QCOMPARE(FileValue("TRACK_CUT_TIME"), std::optional<std::string>("1234"));
+    }
+
+    void connectionChoice() {
+        SetProfile(1, QStringLiteral("COM7"));
+        CSettingDlg dialog;
+        dialog.Prepare({"COM1", "COM3", "COM7"});
+        // The manual option, with the port chosen last time.
+        QVERIFY(Radio(dialog, CSettingDlg::ManualPortRadio)->isChecked());
+        QVERIFY(dialog.control(CSettingDlg::PortCombo)->isEnabled());
+        QCOMPARE(Combo(dialog)->currentText(), QStringLiteral("COM7"));
+        dialog.show();
+
+        ClickRadio(Radio(dialog, CSettingDlg::AutoSearchRadio));
+        QVERIFY(!dialog.control(CSettingDlg::PortCombo)->isEnabled());
+        ClickRadio(Radio(dialog, CSettingDlg::ManualPortRadio));
+        QVERIFY(dialog.control(CSettingDlg::PortCombo)->isEnabled());
+        Combo(dialog)->setCurrentIndex(1);
+        dialog.accept();
+        QCOMPARE(ProfileValue("AUTO_FINDING_COMPORT").toInt(), 1);
+        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM3"));
+        const SettingsChoice choice = dialog.choice();
+        QVERIFY(!choice.autoFindPort);
+        QCOMPARE(choice.manualPort, std::string("COM3"));
+
+        // The port is written even with automatic search chosen.
+        CSettingDlg again;
+        again.Prepare({"COM1", "COM3"});
+        QCOMPARE(Combo(again)->currentText(), QStringLiteral("COM3"));
+        again.show();
+        ClickRadio(Radio(again, CSettingDlg::AutoSearchRadio));
+        again.accept();
+        QCOMPARE(ProfileValue("AUTO_FINDING_COMPORT").toInt(), 0);
+        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM3"));
+        QVERIFY(again.choice().autoFindPort);
+
+        // With no port to offer, the saved port stays.
+        CSettingDlg noPorts;
+        noPorts.Prepare({});
+        noPorts.accept();
+        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM3"));
+    }
+
+    void cancelAndCloseChangeNothing() {
+        testing::WriteSettingsFile("[]\r\nOIL_BILL=1600\r\n; kept as it is\r\n");
+        SetProfile(0, QStringLiteral("COM4"));
+        const QByteArray before = FileBytes();
+        for (int way = 0; way < 3; ++way) {
+            CSettingDlg dialog;
+            dialog.Prepare({"COM1", "COM2"});
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            Edit(dialog, CSettingDlg::OilBillEdit)->setText(QStringLiteral("9999"));
+            Edit(dialog, CSettingDlg::GeocodeKeyEdit)->setText(QStringLiteral("changed"));
+            ClickRadio(Radio(dialog, CSettingDlg::ManualPortRadio));
+            QVERIFY(dialog.control(CSettingDlg::PortCombo)->isEnabled());
+            if (way == 0) {
+                QTest::mouseClick(Button(dialog, "취소"), Qt::LeftButton);
+            } else if (way == 1) {
+                dialog.close();
+            } else {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            }
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(FileBytes(), before);
+            QCOMPARE(ProfileValue("AUTO_FINDING_COMPORT").toInt(), 0);
+            QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM4"));
+        }
+    }
+
+    void serviceSettings() {
+        testing::WriteSettingsFile(
+            "[]\r\nGEOCODE_URL=http://127.0.0.1:8080\r\nGEOCODE_KEY=s3cr3t\r\n");
+        CSettingDlg dialog;
+        dialog.Prepare({});
+        QCOMPARE(Text(dialog, CSettingDlg::GeocodeUrlEdit),
+                 QStringLiteral("http://127.0.0.1:8080"));
+        // The key is there but masked.
+        QLineEdit* key = Edit(dialog, CSettingDlg::GeocodeKeyEdit);
+        QCOMPARE(key->text(), QStringLiteral("s3cr3t"));
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        QVERIFY(key->displayText() != key->text());
+        key->setText(QStringLiteral("new-key"));
+        Edit(dialog, CSettingDlg::MapTileUrlEdit)->clear();  // a plain background
+        dialog.accept();
+        QCOMPARE(FileValue("GEOCODE_KEY"), std::optional<std::string>("new-key"));
+        QCOMPARE(FileValue("MAP_TILE_URL"), std::optional<std::string>(""));
+        QCOMPARE(FileValue("GEOCODE_URL"), std::optional<std::string>("http://127.0.0.1:8080"));
+        QCOMPARE(ReadSetting("GEOCODE_KEY", "default"), std::string("new-key"));
+    }
+
+    // The way the main window runs it: modal, answer handed back.
+    void runReturnsTheChoiceOrNothing() {
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            qobject_cast<QLineEdit*>(dialog->control(CSettingDlg::EmployeeNameEdit))
+                ->setText(QStringLiteral("이영희"));
+            dialog->accept();
+        });
+        const std::optional<SettingsChoice> choice = CSettingDlg::Run(nullptr, {"COM2"});
+        QVERIFY(choice);
+        QCOMPARE(choice->settings.employeeName, std::string("이영희"));
+        QCOMPARE(ReadSetting("EMPOLYEE_NAME", ""), std::string("이영희"));
+
+        QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
+        QVERIFY(!CSettingDlg::Run(nullptr, {"COM2"}));
+    }
+
+private:
+    static QLineEdit* Edit(CSettingDlg& dialog, CSettingDlg::Control id) {
+        auto* edit = qobject_cast<QLineEdit*>(dialog.control(id));
+        if (edit == nullptr) {
+            qFatal("control %d is no edit box", int(id));
+        }
+        return edit;
+    }
+    static QString Text(CSettingDlg& dialog, CSettingDlg::Control id) {
+        return Edit(dialog, id)->text();
+    }
+    static QAbstractButton* Radio(CSettingDlg& dialog, CSettingDlg::Control id) {
+        return qobject_cast<QAbstractButton*>(dialog.control(id));
+    }
+    // On the button's indicator: a radio button only takes clicks on its
+    // indicator and text, not on the empty width a layout gives it.
+    static void ClickRadio(QAbstractButton* radio) {
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+    }
+    static QComboBox* Combo(CSettingDlg& dialog) {
+        return qobject_cast<QComboBox*>(dialog.control(CSettingDlg::PortCombo));
+    }
+    static QPushButton* Button(QWidget& dialog, const char* text) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == QString::fromUtf8(text)) {
+                return button;
+            }
+        }
+        qFatal("no button %s", text);
+        return nullptr;
+    }
+};
+
+}  // namespace movra
+
+MOVRA_GUI_TEST_MAIN(movra::CSettingDlgTest)
+#include "CSettingDlgTest.moc"
