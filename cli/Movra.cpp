@@ -38,11 +38,12 @@
 namespace movra::cli {
 namespace {
 
-// Nothing at all happening for this long (no byte from the logger, no timer,
-// no progress) means the session is stuck: a logger that went silent in the
-// middle of a transfer, or one that answers with bytes that never form an
-// answer. The window waits for the user then; a tool must not hang. Longer
-// than the worst address lookup (two requests of at most 15 s each).
+// Nothing happening for this long (no sentence from us, no timer, no progress)
+// means the session is stuck: a logger that went silent in the middle of a
+// transfer, or a device that sends bytes that never form an answer (the
+// search then waits for good). The window waits for the user then; a tool must
+// not hang. Longer than the worst address lookup (two requests of at most 15 s
+// each) and than the largest package at the lowest line speed.
 constexpr int kIdleLimitMs = 45000;
 
 // A memory image is at most 16 MiB; anything much larger is not one.
@@ -96,7 +97,8 @@ std::string HistoryRow(int index, const TrackHistory& history) {
 }
 
 // The serial link with a tap: `movra` sees what crosses it, to keep a $PHLX
-// dump and to tell a stuck logger from a busy one.
+// dump and to tell a stuck session from a busy one. Only what we send counts
+// as progress: a device that keeps sending bytes nobody understands is stuck.
 class TappedLink : public SerialLink, private SerialLinkListener {
 public:
     TappedLink() { real_.SetListener(this); }
@@ -106,6 +108,9 @@ public:
     bool IsOpen() const override { return real_.IsOpen(); }
     void Write(std::string_view bytes) override {
         capture_.OnSent(bytes);
+        if (onActivity) {
+            onActivity();
+        }
         real_.Write(bytes);
     }
     void SetListener(SerialLinkListener* listener) override { listener_ = listener; }
@@ -116,9 +121,6 @@ public:
 private:
     void OnBytesArrived(const std::uint8_t* data, std::size_t count) override {
         capture_.OnReceived(data, count);
-        if (onActivity) {
-            onActivity();
-        }
         if (listener_ != nullptr) {
             listener_->OnBytesArrived(data, count);
         }
@@ -275,8 +277,12 @@ Session::Session(const Command& command)
     };
     QObject::connect(&watchdog_, &QTimer::timeout, [this] {
         if (idle_.elapsed() > kIdleLimitMs) {
+            if (link_.IsOpen()) {
+                ui_.ShowMessage(kLinkLostText, kDeviceConnectCaption, MessageIcon::Warning,
+                                MessageButtons::Ok);
+            }
             ui_.PrintLine("movra: nothing has happened for " + std::to_string(kIdleLimitMs / 1000) +
-                          " s: the logger stopped answering");
+                          " s: no answer from the logger");
             Finish(kExitFailed);
         }
     });
