@@ -1,7 +1,6 @@
 #include "cli/TerminalUi.h"
 
 #include <cstring>
-#include <iostream>
 #include <string_view>
 
 #include "app/Messages.h"
