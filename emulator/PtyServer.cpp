@@ -50,7 +50,7 @@ PtyServer::~PtyServer() {
 
 bool PtyServer::Open(std::string& error) {
     CloseDevice();
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) {
         error = std::string("posix_openpt: ") + std::strerror(errno);
         return false;
@@ -63,7 +63,7 @@ bool PtyServer::Open(std::string& error) {
         return false;
     }
     slavePath_ = name;
-    slaveHold_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    slaveHold_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slaveHold_ < 0) {
         error = "open " + slavePath_ + ": " + std::strerror(errno);
         CloseDevice();

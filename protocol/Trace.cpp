@@ -28,9 +28,13 @@ std::mutex& WriteMutex() {
 
 }  // namespace
 
-bool TraceEnabled() { return Enabled().load(std::memory_order_relaxed); }
+bool TraceEnabled() {
+    return Enabled().load(std::memory_order_relaxed);
+}
 
-void SetTraceEnabled(bool enabled) { Enabled().store(enabled, std::memory_order_relaxed); }
+void SetTraceEnabled(bool enabled) {
+    Enabled().store(enabled, std::memory_order_relaxed);
+}
 
 void trace(std::string_view text) {
     if (!TraceEnabled()) {
