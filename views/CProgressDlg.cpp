@@ -1,8 +1,10 @@
 #include "views/CProgressDlg.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "views/DialogSupport.h"
@@ -15,7 +17,13 @@ CProgressDlg::CProgressDlg(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
-    auto* layout = new QGridLayout(this);
+    // No caption, but a raised edge so the window stands out from the one below.
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto* layout = new QGridLayout(frame);
     const QString labels[3] = {QStringLiteral("전체 진행률"), QStringLiteral("건별 진행률"),
                                QStringLiteral("주소변환 진행률")};
     for (int row = 0; row < 3; ++row) {
@@ -37,7 +45,7 @@ CProgressDlg::CProgressDlg(QWidget* parent)
     layout->setContentsMargins(8, 4, 8, 4);
 
     const QSize size = DialogUnitsToPixels(this, 612, 31);
-    resize(size.width(), std::max(size.height(), layout->sizeHint().height()));
+    resize(size.width(), std::max(size.height(), outer->sizeHint().height()));
     new OwnerFollower(this);
     CenterOverOwner();
 }

@@ -1,5 +1,6 @@
 #include "views/CWaitDlg.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,8 +17,14 @@ CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     label_ = new QLabel(QStringLiteral("로그파일을 추출 중입니다.\n0/0"), this);
     label_->setAlignment(Qt::AlignCenter);
     label_->setTextFormat(Qt::PlainText);
+    // No caption, but a raised edge so the window stands out from the one below.
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* inner = new QVBoxLayout(frame);
+    inner->addWidget(label_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
 
     const QSize size = DialogUnitsToPixels(this, 260, 37);
     resize(size.width(), std::max(size.height(), layout->sizeHint().height()));
