@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <utility>
 
 #include "protocol/Trace.h"
@@ -149,46 +150,35 @@ void CMapDlg::RunScript(const QString& script) {
     view_->page()->runJavaScript(script);
 }
 
-void CMapDlg::Flush() {
-    flushTimer_->stop();
-    if (state_ != PageState::Ready) {
-        return;
-    }
-    std::string batch;
-    auto sendBatch = [&] {
-        if (!batch.empty()) {
-            RunScript(QString::fromUtf8(batch.data(), qsizetype(batch.size())));
-            batch.clear();
-        }
-    };
-    while (!pending_.empty()) {
-        Pending item = std::move(pending_.front());
-        pending_.pop_front();
-        if (item.done) {
-            sendBatch();
-            ++scriptRuns_;
-            view_->page()->runJavaScript(
-                item.query, [done = std::move(item.done)](const QVariant& value) { done(value); });
-            continue;
-        }
-        ++callsRun_;
-        if (transport_ == Transport::OneCallEach || !IsPlainCall(item.call)) {
-            sendBatch();
-            RunScript(QString::fromUtf8(item.call.data(), qsizetype(item.call.size())));
-            continue;
-        }
-        const std::size_t pieceSize = item.call.size() + 16;
-        if (!batch.empty() && batch.size() + pieceSize > std::size_t(batchLimit_)) {
-            sendBatch();
-        }
-        batch += "try{";
-        batch += item.call;
-        batch += "}catch(e){}\n";
-    }
-    sendBatch();
-}
+// A batch is one script: a small decoder and one string literal holding the
+// calls. Each call is its function name and its arguments, fields split by
+// U+001F, calls by U+001E; each field is written as the length of the part it
+// shares with the same field of the call before (one letter of kPrefixDigits)
+// and the rest, because consecutive points share their function, their track
+// and most leading digits. The decoder calls each function with its string
+// arguments, in order, each in a try block of its own. Only plain calls go in
+// (IsPlainCall): their arguments hold no quote, backslash, line break or other
+// control character, so the literal cannot end early. The page receives a
+// batch as one string and needs nothing of its own for it; sending the calls
+// as statements instead would make the script three times as long.
+namespace {
 
-bool CMapDlg::IsPlainCall(std::string_view call) {
+constexpr char kFieldSeparator = '\x1f';
+constexpr char kCallSeparator = '\x1e';
+constexpr std::string_view kPrefixDigits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr const char* kDecoder =
+    "(function(t){var d='ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789',p=[],"
+    "r=t.split('\\x1e');for(var i=0;i<r.length;i++){var f=r[i].split('\\x1f');"
+    "for(var k=0;k<f.length;k++){var "
+    "s=f[k];f[k]=p[k]=(p[k]||'').substr(0,d.indexOf(s.charAt(0)))+s.substr(1);}"
+    "try{window[f[0]].apply(window,f.slice(1));}catch(e){}}})('";
+constexpr const char* kDecoderEnd = "')";
+
+// Splits "name('a','b')" into its name and arguments; false for any text that
+// is not a plain call.
+bool SplitPlainCall(std::string_view call, std::vector<std::string_view>& fields) {
+    fields.clear();
     std::size_t i = 0;
     if (call.empty() || !IsNameStart(call[0])) {
         return false;
@@ -199,6 +189,7 @@ bool CMapDlg::IsPlainCall(std::string_view call) {
     if (i >= call.size() || call[i] != '(') {
         return false;
     }
+    fields.push_back(call.substr(0, i));
     ++i;
     if (i < call.size() && call[i] == ')') {
         return i + 1 == call.size();
@@ -208,9 +199,12 @@ bool CMapDlg::IsPlainCall(std::string_view call) {
             return false;
         }
         ++i;
+        const std::size_t begin = i;
         while (i < call.size() && call[i] != '\'') {
             const unsigned char c = static_cast<unsigned char>(call[i]);
-            if (c == '\\' || c == '\n' || c == '\r' || c < 0x20) {
+            // Control characters (the separators among them), backslashes and
+            // line ends could end or change the literal.
+            if (c == '\\' || c < 0x20 || c == 0x7F) {
                 return false;
             }
             // U+2028 and U+2029 end a line in older script engines.
@@ -225,6 +219,7 @@ bool CMapDlg::IsPlainCall(std::string_view call) {
         if (i >= call.size()) {
             return false;
         }
+        fields.push_back(call.substr(begin, i - begin));
         ++i;  // closing quote
         if (i < call.size() && call[i] == ',') {
             ++i;
@@ -232,6 +227,107 @@ bool CMapDlg::IsPlainCall(std::string_view call) {
         }
         return i + 1 == call.size() && call[i] == ')';
     }
+}
+
+// The code units a text has in the page (UTF-16), for cutting shared parts
+// where the decoder cuts them: never inside a character.
+std::size_t SharedPrefix(std::string_view a, std::string_view b) {
+    std::size_t n = 0;
+    const std::size_t limit = std::min({a.size(), b.size(), kPrefixDigits.size() - 1});
+    while (n < limit && a[n] == b[n] && static_cast<unsigned char>(a[n]) < 0x80) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+class CMapDlg::CallBatch {
+public:
+    bool empty() const { return script_.empty(); }
+    std::size_t size() const { return script_.size(); }
+
+    // Adds a plain call; false (nothing added) for any other text.
+    bool Add(std::string_view call) {
+        if (!SplitPlainCall(call, fields_)) {
+            return false;
+        }
+        script_ +=
+            script_.empty() ? std::string_view(kDecoder) : std::string_view(&kCallSeparator, 1);
+        if (previous_.size() < fields_.size()) {
+            previous_.resize(fields_.size());
+        }
+        for (std::size_t k = 0; k < fields_.size(); ++k) {
+            if (k > 0) {
+                script_ += kFieldSeparator;
+            }
+            const std::size_t shared = SharedPrefix(previous_[k], fields_[k]);
+            script_ += kPrefixDigits[shared];
+            script_.append(fields_[k].substr(shared));
+            previous_[k].assign(fields_[k]);
+        }
+        return true;
+    }
+
+    // The script for the calls added since the last Take.
+    std::string Take() {
+        std::string script;
+        if (!script_.empty()) {
+            script_ += kDecoderEnd;
+            script.swap(script_);
+        }
+        previous_.clear();
+        return script;
+    }
+
+private:
+    std::string script_;
+    std::vector<std::string> previous_;
+    std::vector<std::string_view> fields_;
+};
+
+void CMapDlg::Flush() {
+    flushTimer_->stop();
+    if (state_ != PageState::Ready) {
+        return;
+    }
+    CallBatch batch;
+    auto sendBatch = [&] {
+        const std::string script = batch.Take();
+        if (!script.empty()) {
+            RunScript(QString::fromUtf8(script.data(), qsizetype(script.size())));
+        }
+    };
+    while (!pending_.empty()) {
+        Pending item = std::move(pending_.front());
+        pending_.pop_front();
+        if (item.done) {
+            sendBatch();
+            ++scriptRuns_;
+            view_->page()->runJavaScript(
+                item.query, [done = std::move(item.done)](const QVariant& value) { done(value); });
+            continue;
+        }
+        ++callsRun_;
+        if (transport_ == Transport::OneCallEach) {
+            RunScript(QString::fromUtf8(item.call.data(), qsizetype(item.call.size())));
+            continue;
+        }
+        if (!batch.empty() && batch.size() + item.call.size() > std::size_t(batchLimit_)) {
+            sendBatch();
+        }
+        if (!batch.Add(item.call)) {
+            // Not a plain call: it goes by itself, as written.
+            sendBatch();
+            RunScript(QString::fromUtf8(item.call.data(), qsizetype(item.call.size())));
+        }
+    }
+    sendBatch();
+}
+
+bool CMapDlg::IsPlainCall(std::string_view call) {
+    std::vector<std::string_view> fields;
+    return SplitPlainCall(call, fields);
 }
 
 }  // namespace movra

@@ -10,6 +10,7 @@
 // go to the page together, in as few runJavaScript calls as the batch size
 // allows, in the order they were made. Each call runs in a try block of its
 // own, so a call the page rejects is lost alone, as it would be on its own.
+// The page needs nothing for this beyond the map functions themselves.
 // A call that is not a plain function call with quoted arguments (the form of
 // every map call) is sent by itself, so it cannot spoil the calls around it.
 //
@@ -72,8 +73,9 @@ public:
 
     QWebEngineView* view() const { return view_; }
 
-    // True for "name('a','b',...)" with no quote, backslash or line break inside
-    // an argument: such a call cannot reach beyond itself in a batch.
+    // True for "name('a','b',...)" with no quote, backslash, line break or
+    // other control character inside an argument: such a call cannot reach
+    // beyond itself in a batch.
     static bool IsPlainCall(std::string_view call);
 
 signals:
@@ -83,6 +85,7 @@ signals:
 
 private:
     enum class PageState { Loading, Ready, Failed };
+    class CallBatch;
 
     struct Pending {
         std::string call;
@@ -102,7 +105,7 @@ private:
     PageState state_ = PageState::Loading;
     std::deque<Pending> pending_;
     Transport transport_ = Transport::Batched;
-    int batchLimit_ = 1 << 20;
+    int batchLimit_ = 1 << 22;
     long long scriptRuns_ = 0;
     long long callsRun_ = 0;
 };

@@ -85,13 +85,19 @@
   var lastBounds = null;
   var pendingFit = null;
 
+  // A number from a call's argument; a blank argument is none (Number reads it as 0).
+  function toNumber(text) {
+    var n = Number(text);
+    return n === 0 && String(text).trim() === '' ? NaN : n;
+  }
+
   function toId(text) {
-    var n = Number(String(text).trim());
+    var n = toNumber(text);
     return Number.isInteger(n) ? n : null;
   }
 
   function toCoordinate(text) {
-    var n = Number(String(text).trim());
+    var n = toNumber(text);
     return Number.isFinite(n) ? n : null;
   }
 
@@ -150,9 +156,15 @@
     makeLayer(path);
   }
 
+  var lastSlot = null; // the slot of the last point: the next point is most likely its neighbour
+
   function slotFor(id) {
+    if (lastSlot !== null && lastSlot.id === id) {
+      return lastSlot;
+    }
     var slot = slotById.get(id);
     if (slot) {
+      lastSlot = slot;
       return slot;
     }
     var last = slots.length > 0 ? slots[slots.length - 1] : null;
@@ -163,6 +175,7 @@
       slots.push(last);
     }
     slotById.set(id, last);
+    lastSlot = last;
     return last;
   }
 
@@ -185,6 +198,7 @@
     markers.clear();
     slots = [];
     slotById.clear();
+    lastSlot = null;
     poiQueue.clear();
     waitingSlots = [];
     lastBounds = null;
@@ -193,6 +207,7 @@
 
   window.addLogPolyLine = function (color) {
     waitingSlots = [];
+    lastSlot = null;
     slots.push({ color: toColor(color), id: null, latlngs: [], append: false });
   };
 
@@ -254,6 +269,7 @@
     });
     slots = [];
     slotById.clear();
+    lastSlot = null;
     poiQueue.clear();
     updates += 1;
   };

@@ -231,6 +231,44 @@ private slots:
         QCOMPARE(paths[0].color, QStringLiteral("#FF0000"));
     }
 
+    void everyCallReachesThePageWithItsArgumentsIntact() {
+        // A recorder on the page, installed by a call that is not a plain one.
+        map_->ExecuteScript(
+            "window.recorded=[];window.record=function(){recorded.push(Array.prototype.slice.call("
+            "arguments))}");
+        const QList<QStringList> calls = {
+            {"서울 중구 1", "37.500000000", "127.099998474"},
+            {"서울 중구 12", "37.500001000", "127.1"},
+            {"서울 종로구", "37.5", "127.099998474"},
+            {"", "x"},
+            {},
+            {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ", "#"},
+            {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJK"},
+            {"\"\"", "a\"b"},
+        };
+        std::vector<std::string> scripts;
+        for (const QStringList& args : calls) {
+            QStringList quoted;
+            for (const QString& arg : args) {
+                quoted << "'" + arg + "'";
+            }
+            scripts.push_back(("record(" + quoted.join(',') + ")").toStdString());
+        }
+        map_->ExecuteScripts(scripts);
+        QVariant recorded;
+        bool done = false;
+        map_->Query("recorded", [&](const QVariant& value) {
+            recorded = value;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        const QVariantList list = recorded.toList();
+        QCOMPARE(list.size(), calls.size());
+        for (int i = 0; i < calls.size(); ++i) {
+            QCOMPARE(list[i].toStringList(), calls[i]);
+        }
+    }
+
     void oneCallEachGivesTheSamePage() {
         map_->SetTransport(CMapDlg::Transport::OneCallEach);
         map_->ExecuteScripts(

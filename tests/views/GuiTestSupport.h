@@ -19,11 +19,15 @@
 namespace movra::testing {
 
 // A fresh settings folder (MOVRA_CONFIG_DIR) and profile folder
-// (XDG_CONFIG_HOME) for the whole run; the map page gets no tile server.
+// (XDG_CONFIG_HOME) for the whole run; the map page gets no tile server and
+// the address lookup a loopback port where nothing answers.
 inline QTemporaryDir& TestConfigDir() {
     static QTemporaryDir dir;
     return dir;
 }
+
+inline constexpr const char* kOfflineSettings =
+    "[]\r\nMAP_TILE_URL=\r\nGEOCODE_URL=http://127.0.0.1:1\r\n";
 
 inline void WriteSettingsFile(const QByteArray& contents) {
     QFile file(TestConfigDir().filePath(QStringLiteral("Setting.ini")));
@@ -46,7 +50,7 @@ inline void PrepareEnvironment() {
                 "--disable-component-update");
     }
     qputenv("MOVRA_NO_SPLASH", "1");
-    WriteSettingsFile("[]\r\nMAP_TILE_URL=\r\n");
+    WriteSettingsFile(kOfflineSettings);
 }
 
 // The value of movraMapState() after every call made so far.

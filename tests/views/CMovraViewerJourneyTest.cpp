@@ -1,0 +1,156 @@
+// The whole journey in the window: an emulated logger on a pseudo-terminal,
+// "로그읽기", the log file list, the download, the addresses from a loopback
+// geocoding service, and the tracks in the panel and on the map.
+//
+// With MOVRA_SCREENSHOT=<file.png> the window is saved as a picture at the end
+// (the README's screenshot is taken that way under Xvfb).
+
+#include <QScreen>
+#include <QSignalSpy>
+#include <QUrlQuery>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+#include "GuiTestSupport.h"
+#include "emulator/DemoDrive.h"
+#include "emulator/LoggerEmulator.h"
+#include "emulator/PtyServer.h"
+#include "tests/geocode/LoopbackServer.h"
+#include "tracks/MapCalls.h"
+#include "views/CComboListCtrl.h"
+#include "views/CInfoDlg.h"
+#include "views/CLogFileListDlg.h"
+#include "views/CMapDlg.h"
+#include "views/CMovraViewerDlg.h"
+
+using namespace movra;
+using movra::testing::MapState;
+
+namespace {
+
+// The service's answer names the point it was asked about, so each track's
+// addresses can be traced back to its own first and last fix.
+test::HttpReply AnswerWithThePoint(const test::HttpRequest& request) {
+    const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query());
+    const QString address =
+        QStringLiteral("서울 x=%1 y=%2").arg(query.queryItemValue("x"), query.queryItemValue("y"));
+    const std::string body =
+        R"({"meta":{"total_count":1},"documents":[{"road_address":{"address_name":")" +
+        address.toStdString() + R"("},"address":{"address_name":"lot"}}]})";
+    return test::HttpReply{200, body, false};
+}
+
+QString AddressOf(const TrackPoint& point) {
+    return QStringLiteral("서울 x=%1 y=%2")
+        .arg(QString::number(double(point.lon), 'f', 6),
+             QString::number(double(point.lat), 'f', 6));
+}
+
+}  // namespace
+
+class CMovraViewerJourneyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readingTheLoggerListsAndDrawsItsDrives() {
+        emulator::DemoDriveOptions demo;
+        demo.trips = 3;
+        emulator::EmulatorConfig config;
+        config.model = emulator::LoggerModel::Ziv3000Erev;
+        emulator::LoggerEmulator logger(config, emulator::MakeDemoDrive(demo));
+        emulator::PtyServer pty(logger, emulator::PtyServerOptions{});
+        std::string error;
+        QVERIFY2(pty.Open(error), error.c_str());
+        std::atomic<bool> stop{false};
+        std::thread serving([&] { pty.Serve(stop); });
+        struct Stopper {
+            std::atomic<bool>& stop;
+            std::thread& thread;
+            ~Stopper() {
+                stop = true;
+                thread.join();
+            }
+        } stopper{stop, serving};
+
+        test::LoopbackServer geocoder(AnswerWithThePoint);
+        movra::testing::WriteSettingsFile(
+            QByteArray("[]\r\nMAP_TILE_URL=\r\nGEOCODE_KEY=test\r\nGEOCODE_URL=") +
+            QByteArray::fromStdString(test::LoopbackUrl(geocoder.Port())) + "\r\n");
+        // Only the emulator's port: the computer's own ports are left alone.
+        qputenv("MOVRA_EXTRA_PORTS", QByteArray::fromStdString(pty.SlavePath()));
+        qputenv("MOVRA_SYSTEM_PORTS", "0");
+        qputenv("MOVRA_DRIVE_ROOTS", "");
+
+        CMovraViewerDlg window;
+        std::vector<std::string> messages;
+        window.SetMessageResponder([&](const std::string& text, const std::string&, MessageIcon,
+                                       MessageButtons) -> std::optional<MessageAnswer> {
+            messages.push_back(text);
+            return MessageAnswer::No;
+        });
+        window.resize(1280, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy ended(&window, &CMovraViewerDlg::sessionEnded);
+
+        window.action(CMovraViewerDlg::kCmdReadLog)->trigger();
+        CLogFileListDlg* list = window.logFileList();
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 30000);
+        QVERIFY(window.windowTitle().contains(QStringLiteral(" : Connected]")));
+        QCOMPARE(list->mode(), LogListMode::DeviceHistories);
+        list->accept();  // every history, as the list ticks them
+
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+        QCOMPARE(ended.first().first().toInt(), int(SessionOutcome::TracksReady));
+        QVERIFY2(messages.empty(), messages.empty() ? "" : messages.front().c_str());
+
+        const std::vector<Track>& tracks = window.controller().tracks();
+        QVERIFY(tracks.size() >= 3);
+        CComboListCtrl* rows = window.infoPanel()->trackList();
+        QCOMPARE(rows->rowCount(), int(tracks.size()));
+        for (int i = 0; i < int(tracks.size()); ++i) {
+            const Track& track = tracks[std::size_t(i)];
+            QCOMPARE(QString::fromStdString(track.startAddress), AddressOf(track.points.front()));
+            QCOMPARE(QString::fromStdString(track.endAddress), AddressOf(track.points.back()));
+            QCOMPARE(rows->item(i, 9)->text(), QString::fromStdString(track.startAddress));
+            QCOMPARE(rows->item(i, 2)->text(), QString::fromStdString(track.name));
+            QVERIFY(rows->GetCheck(i));
+        }
+
+        const QVariantMap state = MapState(*window.mapView());
+        const QVariantList paths = state.value("paths").toList();
+        QCOMPARE(paths.size(), int(tracks.size()));
+        for (int i = 0; i < paths.size(); ++i) {
+            const QVariantMap path = paths[i].toMap();
+            QCOMPARE(path.value("id").toInt(), i);
+            QCOMPARE(path.value("points").toInt(), int(tracks[std::size_t(i)].points.size()));
+            QCOMPARE(path.value("color").toString(),
+                     QString::fromStdString(ColorText(tracks[std::size_t(i)].color)));
+            QVERIFY(path.value("visible").toBool());
+        }
+        QCOMPARE(state.value("markers").toList().size(),
+                 int(window.controller().pointsOfInterest().size()));
+        QVERIFY(window.HasUnsavedTracks());  // fresh from the logger
+
+        const QString screenshot = qEnvironmentVariable("MOVRA_SCREENSHOT");
+        if (!screenshot.isEmpty()) {
+            // Show the first drive in the item list and let the map settle.
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              rows->visualRect(rows->model()->index(0, 2)).center());
+            window.mapView()->ExecuteScript("setBounds('0')");
+            QTest::qWait(2500);
+            QPixmap picture = window.screen()->grabWindow(
+                0, window.frameGeometry().x(), window.frameGeometry().y(),
+                window.frameGeometry().width(), window.frameGeometry().height());
+            if (picture.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+                picture = window.grab();
+            }
+            QVERIFY(picture.save(screenshot));
+        }
+        window.SetMessageResponder([](auto&&...) { return MessageAnswer::No; });
+    }
+};
+
+MOVRA_GUI_TEST_MAIN(CMovraViewerJourneyTest)
+#include "CMovraViewerJourneyTest.moc"
