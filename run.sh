@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds MovraViewer and starts its main job.
 #
-#   ./run.sh          build, then the main job
+#   ./run.sh          build, then the main job: the MovraViewer window with a
+#                     demo logger attached when a display is available
+#                     ($DISPLAY or $WAYLAND_DISPLAY), else the headless demo
 #   ./run.sh --demo   build, then the headless demo whatever the display
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -77,6 +79,44 @@ for row in table:
 EOF
 }
 
-# The main job. The program's window takes this place once it exists and a
-# display is available; without a display (or with --demo) the headless demo runs.
-run_demo
+# The program itself: the same emulated logger on a pseudo-terminal, added to
+# the ports the program's device search tries (MOVRA_EXTRA_PORTS), and the
+# MovraViewer window; "로그읽기" (the first toolbar button) finds the logger,
+# lists its drives, and draws the ones chosen on the map and in the panel.
+run_gui() {
+  local viewer=$build/app/gui/MovraViewer
+  demo_work=$(mktemp -d)
+  local work=$demo_work
+  trap demo_cleanup EXIT
+
+  "$build/cli/movra" emulate --model ZIV3000Erev --demo --link "$work/logger" >"$work/emulator.out" 2>"$work/emulator.err" &
+  emulator_pid=$!
+  for _ in $(seq 100); do
+    [ -e "$work/logger" ] && break
+    sleep 0.05
+  done
+  if [ ! -e "$work/logger" ]; then
+    echo "run.sh: the logger emulator did not start:" >&2
+    cat "$work/emulator.err" >&2
+    return 1
+  fi
+
+  echo "== MovraViewer with a demo logger on $(head -n1 "$work/emulator.out") ($work/logger)"
+  echo "   파일 > 로그읽기 (or the first toolbar button) reads it; with a fixed port set in"
+  echo "   설정 the search tries only that port."
+  MOVRA_EXTRA_PORTS="$work/logger${MOVRA_EXTRA_PORTS:+:$MOVRA_EXTRA_PORTS}" TZ=${TZ:-Asia/Seoul} \
+    "$viewer" "${viewer_args[@]}"
+}
+
+# The main job: the window when there is a display, else (or with --demo) the
+# headless demo. Other arguments go to the program (e.g. --no-splash).
+want_demo=0
+viewer_args=()
+for arg in "$@"; do
+  if [ "$arg" = "--demo" ]; then want_demo=1; else viewer_args+=("$arg"); fi
+done
+if [ $want_demo = 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  run_gui
+else
+  run_demo
+fi

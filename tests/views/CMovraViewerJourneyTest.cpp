@@ -29,12 +29,19 @@ using movra::testing::MapState;
 
 namespace {
 
-// The service's answer names the point it was asked about, so each track's
-// addresses can be traced back to its own first and last fix.
+// The address the service gives for a point, made from the point itself so
+// that each track's addresses can be traced back to its own first and last fix.
+QString AddressFor(const QString& x, const QString& y) {
+    static const char* const streets[] = {"중구 세종대로",   "종로구 율곡로",   "강남구 테헤란로",
+                                          "마포구 월드컵로", "용산구 한강대로", "서초구 반포대로"};
+    const auto street = streets[qint64(x.toDouble() * 1000) % 6];
+    const qint64 number = qint64(y.toDouble() * 10000) % 300 + 1;
+    return QStringLiteral("서울특별시 %1 %2").arg(QString::fromUtf8(street)).arg(number);
+}
+
 test::HttpReply AnswerWithThePoint(const test::HttpRequest& request) {
     const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query());
-    const QString address =
-        QStringLiteral("서울 x=%1 y=%2").arg(query.queryItemValue("x"), query.queryItemValue("y"));
+    const QString address = AddressFor(query.queryItemValue("x"), query.queryItemValue("y"));
     const std::string body =
         R"({"meta":{"total_count":1},"documents":[{"road_address":{"address_name":")" +
         address.toStdString() + R"("},"address":{"address_name":"lot"}}]})";
@@ -42,9 +49,8 @@ test::HttpReply AnswerWithThePoint(const test::HttpRequest& request) {
 }
 
 QString AddressOf(const TrackPoint& point) {
-    return QStringLiteral("서울 x=%1 y=%2")
-        .arg(QString::number(double(point.lon), 'f', 6),
-             QString::number(double(point.lat), 'f', 6));
+    return AddressFor(QString::number(double(point.lon), 'f', 6),
+                      QString::number(double(point.lat), 'f', 6));
 }
 
 }  // namespace
