@@ -139,7 +139,12 @@ CInfoDlg::CInfoDlg(QWidget* parent) : QWidget(parent) {
     LayOut(width(), height());
 }
 
-CInfoDlg::~CInfoDlg() = default;
+CInfoDlg::~CInfoDlg() {
+    // Taking the window down moves the focus, which ends a running edit; its
+    // report must not reach a panel that is half destroyed.
+    trackList_->blockSignals(true);
+    trackList_->checkBoxHeader()->blockSignals(true);
+}
 
 void CInfoDlg::FillTrackList(const std::vector<Track>& tracks) {
     if (tracks.empty()) {

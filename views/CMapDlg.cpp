@@ -66,6 +66,16 @@ CMapDlg::CMapDlg(QWidget* parent) : QWidget(parent) {
     connect(flushTimer_, &QTimer::timeout, this, &CMapDlg::Flush);
     connect(view_, &QWebEngineView::loadStarted, this, &CMapDlg::OnLoadStarted);
     connect(view_, &QWebEngineView::loadFinished, this, &CMapDlg::OnLoadFinished);
+    // A page whose renderer died shows nothing and takes no calls; load it
+    // again (a few times at most) so that later drawing has a map to go to.
+    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status != QWebEnginePage::NormalTerminationStatus && url_.isValid() &&
+                    ++reloads_ <= kMaxReloads) {
+                    tracef("map view: the page's renderer ended; loading the page again\r\n");
+                    Navigate(url_);
+                }
+            });
 }
 
 CMapDlg::~CMapDlg() = default;

@@ -108,6 +108,8 @@ private:
     int batchLimit_ = 1 << 22;
     long long scriptRuns_ = 0;
     long long callsRun_ = 0;
+    static constexpr int kMaxReloads = 3;
+    int reloads_ = 0;
 };
 
 }  // namespace movra

@@ -60,8 +60,6 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
       mapServer_(MapTileSettings::FromSettingsFile()) {
     InitProgramImages();
     setWindowIcon(ApplicationIcon());
-    // The window is a dialog: Enter and Esc have nothing to close here.
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     client_ = new QWidget(this);
     client_->installEventFilter(this);
@@ -93,6 +91,15 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
 }
 
 CMovraViewerDlg::~CMovraViewerDlg() {
+    // The child windows outlive this object's own part (Qt takes them down
+    // later); nothing they report may reach it from now on.
+    for (QObject* child : {static_cast<QObject*>(panel_), static_cast<QObject*>(logFileList_),
+                           static_cast<QObject*>(trackList_)}) {
+        if (child) {
+            child->disconnect(this);
+            child->blockSignals(true);
+        }
+    }
     // Lookups still waiting for the service end now; the controller stops its
     // timers and cuts its workers' reports off; the runner then joins them.
     if (lookup_) {
@@ -343,8 +350,9 @@ bool CMovraViewerDlg::HasUnsavedTracks() const {
     if (!controller_ || controller_->tracks().empty()) {
         return false;
     }
-    // Tracks still getting their addresses came from a logger just now.
-    return unsaved_ || controller_->busy();
+    // Tracks still being decoded or getting their addresses came from a
+    // logger just now; a file that is still loading is no loss.
+    return unsaved_ || (controller_->busy() && fileLoadsRunning_ == 0);
 }
 
 bool CMovraViewerDlg::ConfirmClose() {
