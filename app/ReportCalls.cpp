@@ -1,50 +1,12 @@
 #include "app/ReportCalls.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <utility>
 
 #include "app/JsString.h"
-#include "app/SettingsFile.h"
+#include "protocol/TextNumbers.h"
 #include "tracks/FixedText.h"
 
 namespace movra {
-
-double ReportNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // from_chars takes no '+' and reads a '-' of its own: a second sign is no
-    // number, as for atof.
-    if (i >= text.size() || text[i] == '+' || text[i] == '-') {
-        return 0.0;
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // atof gives HUGE_VAL for too large a number and 0 for too small a one;
-        // from_chars leaves the value alone. Too small: a negative exponent or
-        // no non-zero digit before the decimal point.
-        const std::string_view number(text.data() + i,
-                                      static_cast<std::size_t>(result.ptr - (text.data() + i)));
-        const std::size_t exponent = number.find_first_of("eE");
-        const bool negativeExponent = exponent != std::string_view::npos &&
-                                      exponent + 1 < number.size() && number[exponent + 1] == '-';
-        const std::string_view whole = number.substr(0, std::min(number.find('.'), exponent));
-        const bool tiny =
-            negativeExponent || whole.find_first_of("123456789") == std::string_view::npos;
-        value = tiny ? 0.0 : HUGE_VAL;
-    } else if (result.ec != std::errc{}) {
-        return 0.0;
-    }
-    return negative ? -value : value;
-}
 
 std::string ReportComment(const Track& track) {
     std::string comment = track.usage;
@@ -61,11 +23,11 @@ ReportTotals ComputeReportTotals(const std::vector<Track>& tracks, const Setting
     ReportTotals totals;
     for (const Track& track : tracks) {
         if (track.selected != 0) {
-            totals.distance += ReportNumber(track.distance);
+            totals.distance += LeadingDouble(track.distance);
         }
     }
-    totals.efficiency = ReportNumber(settings.carMileage);
-    totals.price = SettingNumber(settings.oilBill);
+    totals.efficiency = LeadingDouble(settings.carMileage);
+    totals.price = LeadingInt32(settings.oilBill);
     totals.litres = totals.efficiency != 0.0 ? totals.distance / totals.efficiency : 0.0;
     totals.amount = static_cast<double>(totals.price) * totals.litres;
     return totals;

@@ -19,12 +19,6 @@
 
 namespace movra {
 
-// The number at the start of a text as the C library's atof reads it (leading
-// blanks, sign, digits, decimals, exponent; no number: 0), always with '.' as
-// the decimal point whatever locale the desktop has set. "12.345 KM" gives
-// 12.345.
-double ReportNumber(std::string_view text);
-
 // The "운행목적/Comment" cell: usage, then "/" and the purpose when both are
 // there, else whichever is there.
 std::string ReportComment(const Track& track);

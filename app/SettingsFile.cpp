@@ -2,15 +2,14 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "protocol/TextNumbers.h"
 #include "protocol/Trace.h"
 #include "tracks/Cp949.h"
 #include "tracks/SafeFile.h"
@@ -187,29 +186,6 @@ std::string Environment(const char* name) {
 
 }  // namespace
 
-std::int32_t SettingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > std::int64_t{INT32_MAX} + 1) {
-            value = std::int64_t{INT32_MAX} + 1;  // held, the digits may go on for ever
-        }
-    }
-    if (negative) {
-        return static_cast<std::int32_t>(-value);
-    }
-    return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
-}
-
 std::string SettingsDirectory(const SettingsLocation& where) {
     if (!where.configDir.empty()) {
         return where.configDir;
@@ -366,7 +342,7 @@ void SettingsFile::Load(SettingsRecord& record) const {
     text(kEmployeeNameKey, record.employeeName);
     const std::string cut = ValueIn(file, kTrackCutTimeKey.key, kTrackCutTimeKey.readDefault);
     if (!cut.empty()) {
-        record.trackCutTime = SettingNumber(cut);
+        record.trackCutTime = LeadingInt32(cut);
     }
     // Hold exactly what the fixed fields can: the report then shows what a
     // saved .dat head will carry.

@@ -42,10 +42,6 @@ inline constexpr std::array<SettingKey, 5> kRecordSettingKeys = {
 // Values are cut to this many characters when read.
 inline constexpr std::size_t kMaxSettingCharacters = 1022;
 
-// The number in a text as the C library's atoi reads it: leading blanks, an
-// optional sign, the leading decimal digits (none: 0); held at the 32-bit limits.
-std::int32_t SettingNumber(std::string_view text);
-
 // Where the file lives: $MOVRA_CONFIG_DIR when set; else the executable's
 // folder when the program may write there; else $XDG_CONFIG_HOME/MovraViewer
 // (or ~/.config/MovraViewer).

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "protocol/Sentence.h"
+#include "protocol/TextNumbers.h"
 #include "protocol/Trace.h"
 
 namespace movra {
@@ -15,31 +16,6 @@ namespace {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Decimal fields are read as atoi reads them: leading white space, a sign, then
-// digits; no digits gives 0. Out-of-range values stop at the 32-bit limits
-// instead of being undefined.
-std::int32_t ParseDecimal(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min(value * 10 + (text[i] - '0'), kLimit);
-    }
-    if (negative) {
-        value = -value;
-    }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 int HexValueOrMinus(char c) {
@@ -289,7 +265,7 @@ SentenceResult LoggerProtocol::HandleSentence() {
     if (family != "$PHLX" && family != "$PMTK" && family != "$PTSI") {
         return SentenceResult::Ignored;
     }
-    const int number = ParseDecimal(head.substr(5));
+    const int number = LeadingInt32(head.substr(5));
 
     if (number == 1 && family == "$PHLX") {
         return SentenceResult::Handled;
@@ -320,7 +296,7 @@ SentenceResult LoggerProtocol::HandleSentence() {
             HandleMtkLogAnswer(sentence, body, label);
             break;
         case 601: {
-            const std::int32_t count = ParseDecimal(GetSentenceField(sentence, 1));
+            const std::int32_t count = LeadingInt32(GetSentenceField(sentence, 1));
             if (count > kMaxHistoryCount) {
                 tracef("Invalid history count (%d > %d)\r\n", count, kMaxHistoryCount);
                 break;
@@ -367,13 +343,13 @@ SentenceResult LoggerProtocol::HandleSentence() {
         case 900:
             break;
         case 901:
-            transferTotal = ParseDecimal(GetSentenceField(sentence, 1));
+            transferTotal = LeadingInt32(GetSentenceField(sentence, 1));
             transferReceived = 0;
             body = "900,901,3";
             label = "ACK";
             break;
         case 902: {
-            const std::int32_t size = ParseDecimal(GetSentenceField(sentence, 2));
+            const std::int32_t size = LeadingInt32(GetSentenceField(sentence, 2));
             if (size > kMaxPackageSize) {
                 tracef("Invalid package size (%d > %d)\r\n", size, kMaxPackageSize);
                 break;
@@ -408,9 +384,9 @@ SentenceResult LoggerProtocol::HandleSentence() {
 
 void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& body,
                                         std::string& label) {
-    const std::int32_t kind = ParseDecimal(GetSentenceField(sentence, 1));
+    const std::int32_t kind = LeadingInt32(GetSentenceField(sentence, 1));
     if (kind == 3) {
-        const std::int32_t item = ParseDecimal(GetSentenceField(sentence, 2));
+        const std::int32_t item = LeadingInt32(GetSentenceField(sentence, 2));
         const bool held = deviceModel == kModelZi770;
         if (item == 8) {
             mtkLogAddress = ParseHex(GetSentenceField(sentence, 3));
@@ -467,11 +443,11 @@ void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& 
 
 void LoggerProtocol::HandleMtkAcknowledgement(std::string_view sentence, std::string& body,
                                               std::string& label) {
-    if (ParseDecimal(GetSentenceField(sentence, 1)) != 182) {
+    if (LeadingInt32(GetSentenceField(sentence, 1)) != 182) {
         return;
     }
-    const std::int32_t command = ParseDecimal(GetSentenceField(sentence, 2));
-    const std::int32_t status = ParseDecimal(GetSentenceField(sentence, 3));
+    const std::int32_t command = LeadingInt32(GetSentenceField(sentence, 2));
+    const std::int32_t status = LeadingInt32(GetSentenceField(sentence, 3));
     if (status != 3) {
         return;
     }

@@ -18,6 +18,7 @@
 #include "app/Profile.h"
 #include "app/SettingsFile.h"
 #include "geocode/GeocodeConfig.h"
+#include "protocol/TextNumbers.h"
 #include "views/DialogSupport.h"
 #include "views/MapPageServer.h"
 
@@ -80,7 +81,7 @@ void StoreInRecord(SettingsRecord& record, CSettingDlg::Control id, const std::s
             record.employeeName = value;
             break;
         case CSettingDlg::TrackCutTimeEdit:
-            record.trackCutTime = SettingNumber(value);
+            record.trackCutTime = LeadingInt32(value);
             break;
         default:
             break;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,22 +111,6 @@ TEST(ReportCallsTest, TotalsFollowTheRulesOfTheCLibraryNumbers) {
         EXPECT_EQ(FillReportCalls(tracks, Settings(c.mileage, c.oil)).at(3 + tracks.size()), c.call)
             << c.mileage << " " << c.oil;
     }
-}
-
-TEST(ReportCallsTest, ReportNumberReadsLikeAtof) {
-    struct Case {
-        const char* text;
-        double value;
-    };
-    for (const Case& c :
-         {Case{"12.345 KM", 12.345}, Case{"KM", 0.0}, Case{"", 0.0}, Case{"  \t7.5", 7.5},
-          Case{"+3", 3.0}, Case{"-2.5km", -2.5}, Case{"1e2", 100.0}, Case{"1,5", 1.0},
-          Case{".5", 0.5}, Case{"5.", 5.0}, Case{"--1", 0.0}, Case{"+-1", 0.0}, Case{"- 1", 0.0},
-          Case{"1e-999", 0.0}}) {
-        EXPECT_EQ(ReportNumber(c.text), c.value) << c.text;
-    }
-    EXPECT_EQ(ReportNumber("1e999"), HUGE_VAL);
-    EXPECT_EQ(ReportNumber("-1e999"), -HUGE_VAL);
 }
 
 // The desktop toolkit switches LC_NUMERIC to the user's; a decimal comma must

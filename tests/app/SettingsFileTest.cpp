@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,24 +151,6 @@ TEST(SettingsFileTest, LongValuesAreCutWhenRead) {
     // A record field holds what fits, cut at a character boundary.
     WriteBytes(dir.File("Setting.ini"), "[]\nEMPOLYEE_NAME=" + korean + "\n");
     EXPECT_EQ(Loaded(dir.File("Setting.ini")).employeeName.size(), 63u * 3);
-}
-
-TEST(SettingsFileTest, TrackCutTimeIsTheNumberAtoiReads) {
-    const std::vector<std::pair<std::string, std::int32_t>> cases = {
-        {"3600", 3600},
-        {"  42abc", 42},
-        {"-5", -5},
-        {"+7", 7},
-        {"abc", 0},
-        {"", 0},
-        {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},
-        {"2147483648", INT_MAX},
-        {"-2147483648", INT_MIN},
-    };
-    for (const auto& [text, number] : cases) {
-        EXPECT_EQ(SettingNumber(text), number) << text;
-    }
 }
 
 TEST(SettingsFileTest, WritingChangesOnlyTheLineOfItsKey) {

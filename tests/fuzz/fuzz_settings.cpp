@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/SettingsFile.h"
+#include "protocol/TextNumbers.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::string_view k : kKeys) {
         if (const auto value = movra::FindProfileValue(file, "", k)) {
-            (void)movra::SettingNumber(*value);
+            (void)movra::LeadingInt32(*value);
         }
     }
 
