@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "cli/QtTimerService.h"
 #include "cli/TerminalUi.h"
 #include "geocode/GeocodeConfig.h"
+#include "protocol/LocalTime.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Trace.h"
 #include "serial/QtSerialLink.h"
@@ -82,14 +82,10 @@ std::string Extension(const std::string& path) {
 
 // The log file list's first column, as the dialog shows it.
 std::string HistoryRow(int index, const TrackHistory& history) {
-    const std::time_t time = static_cast<std::int32_t>(history.startTime);
-    std::tm local{};
-    localtime_r(&time, &local);
     char row[160];
-    std::snprintf(row, sizeof row, "[%03d] Track-%04d%02d%02d-%02d:%02d  %ld  %s", index,
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, static_cast<long>(history.logCount) * 32,
-                  history.logCount < 0 ? "X" : "O");
+    std::snprintf(row, sizeof row, "[%03d] %s  %ld  %s", index,
+                  HistoryTrackName(history.startTime).c_str(),
+                  static_cast<long>(history.logCount) * 32, history.logCount < 0 ? "X" : "O");
     return row;
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 #include <utility>
 
+#include "protocol/LocalTime.h"
 #include "protocol/Sentence.h"
 #include "protocol/TextNumbers.h"
 #include "protocol/Trace.h"
@@ -70,22 +70,6 @@ std::string Format(const char* format, auto... args) {
     }
     return std::string(buffer,
                        std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
-}
-
-// "Track-%04d%02d%02d-%02d:%02d" in local time, for the history list trace.
-std::string HistoryName(std::uint32_t time) {
-    const std::time_t t = static_cast<std::int32_t>(time);
-    std::tm local{};
-#ifdef _WIN32
-    const bool ok = localtime_s(&local, &t) == 0;
-#else
-    const bool ok = localtime_r(&t, &local) != nullptr;
-#endif
-    if (!ok) {
-        return "Track-00000000-00:00";
-    }
-    return Format("Track-%04d%02d%02d-%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min);
 }
 
 // Trace heading of each answer the parser knows; answers not listed trace as
@@ -504,7 +488,7 @@ void LoggerProtocol::HandleHistoryListPackage() {
         histories.push_back(history);
         if (TraceEnabled()) {
             tracef("Track History[%s] : #%d/%d, Log Index : %d, Log Count : %d\r\n",
-                   HistoryName(history.startTime).c_str(), static_cast<int>(histories.size()),
+                   HistoryTrackName(history.startTime).c_str(), static_cast<int>(histories.size()),
                    historyCount, history.logIndex, history.logCount);
         }
     }

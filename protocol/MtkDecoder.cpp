@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "protocol/ByteOrder.h"
+#include "protocol/LocalTime.h"
 #include "protocol/Trace.h"
 
 namespace movra {
@@ -145,11 +147,11 @@ void TraceRecordBytes(const std::uint8_t* p, std::size_t n) {
 }
 
 void TraceLocalTime(std::uint32_t utc) {
-    const std::time_t t = static_cast<std::time_t>(utc);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) {
+    const std::optional<std::tm> converted = LocalCalendar(utc);
+    if (!converted) {
         return;
     }
+    const std::tm& local = *converted;
     tracef("Local Time : %04d-%02d-%02d  %02d:%02d:%02d\r\n", local.tm_year + 1900,
            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }

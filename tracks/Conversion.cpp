@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "protocol/LocalTime.h"
 #include "protocol/Trace.h"
 #include "tracks/FixedText.h"
 #include "tracks/Geodesy.h"
@@ -15,10 +16,7 @@ namespace {
 // The broken-down local time; all zero (shown as 1900-01-00) in the unlikely
 // case the C library cannot convert the instant.
 std::tm LocalTime(std::int32_t time) {
-    std::tm parts{};
-    const std::time_t t = time;
-    localtime_r(&t, &parts);
-    return parts;
+    return LocalCalendar(time).value_or(std::tm{});
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <ctime>
 
+#include "protocol/LocalTime.h"
 #include "views/CTickListCtrl.h"
 #include "views/DialogSupport.h"
 
@@ -49,21 +49,7 @@ CLogFileListDlg::CLogFileListDlg(QWidget* parent) : QDialog(parent) {
 }
 
 QString CLogFileListDlg::HistoryName(int row, std::uint32_t startTime) {
-    // Stored history times are seconds since 1970 as a signed 32-bit number.
-    const std::time_t t = static_cast<std::int32_t>(startTime);
-    std::tm local{};
-#ifdef _WIN32
-    const bool ok = localtime_s(&local, &t) == 0;
-#else
-    const bool ok = localtime_r(&t, &local) != nullptr;
-#endif
-    if (!ok) {
-        local = std::tm{};
-        local.tm_year = 70;
-        local.tm_mday = 1;
-    }
-    return QString::asprintf("[%03d] Track-%04d%02d%02d-%02d:%02d", row, local.tm_year + 1900,
-                             local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    return QString::asprintf("[%03d] ", row) + QString::fromStdString(HistoryTrackName(startTime));
 }
 
 void CLogFileListDlg::FillFromHistories(const std::vector<TrackHistory>& histories) {

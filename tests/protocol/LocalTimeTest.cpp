@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "protocol/LocalTime.h"
+
+namespace movra {
+namespace {
+
+// The names follow the computer's zone; the test sets it and puts it back.
+class LocalTimeTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    void UseZone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_ =
+        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+};
+
+TEST_F(LocalTimeTest, HistoryTrackNameIsTheStartInLocalTime) {
+    struct Case {
+        const char* zone;
+        std::uint32_t startTime;
+        const char* name;
+    };
+    const Case cases[] = {
+        // 2024-03-05 23:10:59 UTC: the next morning in Seoul; seconds are dropped.
+        {"Asia/Seoul", 1709680259u, "Track-20240306-08:10"},
+        {"UTC", 1709680259u, "Track-20240305-23:10"},
+        // New York is on daylight time in July (UTC-4).
+        {"America/New_York", 1720000000u, "Track-20240703-05:46"},
+        // The start is a signed 32-bit count: the largest unsigned value is one
+        // second before 1970, not a time in 2106.
+        {"UTC", 0xFFFFFFFFu, "Track-19691231-23:59"},
+        {"UTC", 0u, "Track-19700101-00:00"},
+        {"UTC", 0x7FFFFFFFu, "Track-20380119-03:14"},
+    };
+    for (const Case& c : cases) {
+        UseZone(c.zone);
+        EXPECT_EQ(HistoryTrackName(c.startTime), c.name) << c.zone << " " << c.startTime;
+    }
+}
+
+TEST_F(LocalTimeTest, LocalCalendarBreaksDownInTheZone) {
+    UseZone("Asia/Seoul");
+    const std::optional<std::tm> t = LocalCalendar(1709680259);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(t->tm_year + 1900, 2024);
+    EXPECT_EQ(t->tm_mon + 1, 3);
+    EXPECT_EQ(t->tm_mday, 6);
+    EXPECT_EQ(t->tm_hour, 8);
+    EXPECT_EQ(t->tm_min, 10);
+    EXPECT_EQ(t->tm_sec, 59);
+    // Beyond 32 bits (an unsigned MediaTek time past 2038) still converts.
+    const std::optional<std::tm> late = LocalCalendar(0xFFFFFFFFLL);
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->tm_year + 1900, 2106);
+}
+
+}  // namespace
+}  // namespace movra
