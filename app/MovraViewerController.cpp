@@ -273,6 +273,12 @@ void MovraViewerController::DecodeMemoryImage(std::vector<std::uint8_t> image,
     StartDecoder(std::move(image), deviceModel);
 }
 
+void MovraViewerController::ConvertDownloadedRecords(std::vector<DecodedRecord> records) {
+    ConfirmAndClear();
+    protocol_.records = std::move(records);
+    ConvertLogToTracks(protocol_.records);
+}
+
 // ---- Views reporting back ----
 
 void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<int>& ticked) {
@@ -545,9 +551,7 @@ void MovraViewerController::OnDecodeDone(std::vector<DecodedRecord> decoded) {
         NotifyEnded(SessionOutcome::NothingStored);
         return;
     }
-    ConfirmAndClear();
-    protocol_.records = std::move(decoded);
-    ConvertLogToTracks(protocol_.records);
+    ConvertDownloadedRecords(std::move(decoded));
 }
 
 void MovraViewerController::ConfirmAndClear() {

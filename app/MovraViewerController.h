@@ -115,6 +115,13 @@ public:
     // read from a logger (`movra decode`).
     void DecodeMemoryImage(std::vector<std::uint8_t> image, const std::string& deviceModel);
 
+    // Turns fixes read from a logger by other means (a kept $PHLX dump) into
+    // tracks as a finished download's are: asks before replacing loaded
+    // tracks, converts, looks up the addresses one track after the other and
+    // fills the panel and the map; the session then ends with TracksReady (or
+    // NoNewTracks when no fix has a position).
+    void ConvertDownloadedRecords(std::vector<DecodedRecord> records);
+
     // ---- Views reporting back (events 8, 23 to 26, 32) ----
 
     // Event 8: the log file list closed. `ticked` holds the ticked row indices

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MovraViewerController.h"
-#include "app/SettingsFile.h"
 #include "app/WorkerRunner.h"
 #include "cli/CliServices.h"
 #include "cli/CommandLine.h"
@@ -22,15 +22,12 @@
 #include "cli/PhlxDump.h"
 #include "cli/QtTimerService.h"
 #include "cli/TerminalUi.h"
-#include "geocode/GeocodeConfig.h"
 #include "protocol/LocalTime.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Trace.h"
 #include "serial/QtSerialLink.h"
 #include "serial/SerialPorts.h"
-#include "tracks/Conversion.h"
 #include "tracks/SafeFile.h"
-#include "tracks/TrackModel.h"
 
 namespace movra::cli {
 namespace {
@@ -547,10 +544,10 @@ int Session::RunDecode() {
     return outcome_ ? Verdict(*outcome_) : kExitFailed;
 }
 
-// A $PHLX dump holds the fixes themselves: they become tracks as a finished
-// download's do, with the addresses looked up one track after the other.
+// A $PHLX dump holds the fixes themselves: they become tracks the way a
+// finished download's do, through the controller.
 int Session::DecodePhlxDump(const PhlxDump& dump) {
-    const std::vector<DecodedRecord> records = DumpRecords(dump);
+    std::vector<DecodedRecord> records = DumpRecords(dump);
     ui_.PrintLine("movra: $PHLX dump of a " + (dump.model.empty() ? "logger" : dump.model) + ", " +
                   std::to_string(dump.packages.size()) + " packages, " +
                   std::to_string(records.size()) + " fixes");
@@ -558,32 +555,12 @@ int Session::DecodePhlxDump(const PhlxDump& dump) {
         ui_.ShowMessage(kNoLogText, kReadLogCaption, MessageIcon::Warning, MessageButtons::Ok);
         return kExitFailed;
     }
-    SettingsRecord settings;
-    LoadSettings(settings);
-    TrackModel model;
-    const ConversionResult result = ConvertLogToTracks(model, records, settings.trackCutTime);
-    if (result.tracksAdded == 0) {
-        ui_.PrintLine("movra: the log holds no fix with a position; no track was made");
-        return WriteTracks(model.tracks, settings);
+    controller_->ConvertDownloadedRecords(std::move(records));
+    Wait();
+    if (exitOverride_) {
+        return *exitOverride_;
     }
-    if (lookup_) {
-        lookup_->SetService(ReadSetting(kGeocodeUrlSetting, kDefaultGeocodeUrl),
-                            ReadSetting(kGeocodeKeySetting, kDefaultGeocodeKey));
-        ui_.SetAddressRange(static_cast<int>(model.tracks.size()));
-        ui_.ShowProgress();
-        for (int index = NextAddressIndex(model.tracks, 0);
-             static_cast<std::size_t>(index) < model.tracks.size();) {
-            Track& track = model.tracks[static_cast<std::size_t>(index)];
-            AddressRequest request = MakeAddressRequest(track);
-            lookup_->LookUpAddresses(request);
-            track.startAddress = request.startAddress;
-            track.endAddress = request.endAddress;
-            index = NextAddressIndex(model.tracks, index + 1);
-            ui_.SetAddressPos(index);
-        }
-        ui_.HideProgress();
-    }
-    return WriteTracks(model.tracks, settings);
+    return outcome_ ? Verdict(*outcome_) : kExitFailed;
 }
 
 int Session::RunConvert() {

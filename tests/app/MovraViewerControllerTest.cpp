@@ -523,6 +523,50 @@ TEST_F(ControllerTest, DecodedImageWithoutFixesSaysSoWithoutASentence) {
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::NothingStored);
 }
 
+// Fixes from a kept dump take a finished download's way: the clear question,
+// the conversion, one lookup per track, then the panel and the map.
+TEST_F(ControllerTest, ConvertedRecordsBecomeTracksAsADownloadsDo) {
+    LoadTracks(1);
+    rig.Take();
+    rig.ui.answers = {MessageAnswer::Yes};
+    rig.controller->ConvertDownloadedRecords(
+        {Fix(1000, 37.50f, 127.00f), Fix(1060, 37.52f, 127.02f), Fix(7000, 35.10f, 129.00f),
+         Fix(7060, 35.11f, 129.01f, 1)});
+    EXPECT_EQ(rig.workers.PendingJobs(), 1u);  // one lookup at a time
+    Settle();
+
+    const std::vector<Track>& tracks = rig.controller->tracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].startAddress, TableAddresses::Text(37.50, 127.00));
+    EXPECT_EQ(tracks[0].endAddress, TableAddresses::Text(37.52, 127.02));
+    EXPECT_EQ(tracks[1].startAddress, TableAddresses::Text(35.10, 129.00));
+    EXPECT_EQ(tracks[1].endAddress, TableAddresses::Text(35.11, 129.01));
+    EXPECT_EQ(rig.addresses.calls, 2);
+
+    Lines expected = {kConfirmClearMessage,
+                      "panel.clear",
+                      "map clear()",
+                      "progress.show",
+                      "progress.address.range 2",
+                      "progress.address.pos 1",
+                      "progress.address.pos 2",
+                      "progress.hide",
+                      "panel.fill 2"};
+    const Lines draw = MapLines(AddressLookupDoneCalls(tracks, rig.controller->pointsOfInterest()));
+    expected.insert(expected.end(), draw.begin(), draw.end());
+    EXPECT_EQ(rig.Take(), expected);
+    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::TracksReady);
+    EXPECT_FALSE(rig.controller->busy());
+
+    // Fixes without a position make no track and leave no progress display.
+    rig.ui.answers = {MessageAnswer::No};
+    rig.controller->ConvertDownloadedRecords({Fix(9000, 0.0f, 127.0f)});
+    Settle();
+    EXPECT_EQ(rig.controller->tracks().size(), 2u);
+    EXPECT_FALSE(rig.ui.progressShown);
+    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::NoNewTracks);
+}
+
 // A merge of ticked tracks 1 and 3 out of 0-3: tracks 0 and 2 stay in front,
 // the merged track goes last; the map is cleared, the panel refilled and every
 // track drawn again without markers.
