@@ -14,54 +14,6 @@
 namespace movra {
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexValueOrMinus(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-// Hexadecimal fields are read as strtoul with base 16 reads them (sign and "0x"
-// prefix accepted); a value beyond 32 bits gives 0xFFFFFFFF.
-std::uint32_t ParseHex(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        HexValueOrMinus(text[i + 2]) >= 0) {
-        i += 2;
-    }
-    std::uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = HexValueOrMinus(text[i]);
-        if (digit < 0) {
-            break;
-        }
-        value = value * 16 + static_cast<unsigned>(digit);
-        if (value > 0xFFFFFFFFu) {
-            return 0xFFFFFFFFu;
-        }
-    }
-    const auto result = static_cast<std::uint32_t>(value);
-    return negative ? static_cast<std::uint32_t>(0u - result) : result;
-}
-
 std::string Format(const char* format, auto... args) {
     char buffer[256];
     const int length = std::snprintf(buffer, sizeof buffer, format, args...);
@@ -373,7 +325,7 @@ void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& 
         const std::int32_t item = LeadingInt32(GetSentenceField(sentence, 2));
         const bool held = deviceModel == kModelZi770;
         if (item == 8) {
-            mtkLogAddress = ParseHex(GetSentenceField(sentence, 3));
+            mtkLogAddress = LeadingHex32(GetSentenceField(sentence, 3));
             if (held) {
                 // The ZI-770 drops a command that arrives before it has
                 // acknowledged the previous one.
@@ -385,7 +337,7 @@ void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& 
                 label = "QUERY LOG STATUS-COUNT";
             }
         } else if (item == 10) {
-            mtkRecordCount = ParseHex(GetSentenceField(sentence, 3));
+            mtkRecordCount = LeadingHex32(GetSentenceField(sentence, 3));
             packageData.clear();
             const std::string read = Format("182,7,0,%X", static_cast<unsigned>(mtkLogAddress));
             if (held) {

@@ -156,6 +156,16 @@ void TraceLocalTime(std::uint32_t utc) {
            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+// A latitude or longitude field: a double on the ZI-770, a single on the
+// others; false when it is not a finite number.
+bool ReadCoordinate(const std::uint8_t* field, bool zi770, float& out) {
+    if (zi770) {
+        return NarrowCoordinate(ReadF64(field), out);
+    }
+    out = ReadF32(field);
+    return std::isfinite(out);
+}
+
 // Fills `r` from the fields of one record; false when a position, height or
 // speed is not a finite number.
 bool FillRecord(const std::uint8_t* p, const RecordPlan& plan, bool zi770, bool tracing,
@@ -168,23 +178,13 @@ bool FillRecord(const std::uint8_t* p, const RecordPlan& plan, bool zi770, bool 
         }
     }
     if (plan.lat != RecordPlan::kAbsent) {
-        if (zi770) {
-            finite &= NarrowCoordinate(ReadF64(p + plan.lat), r.lat);
-        } else {
-            r.lat = ReadF32(p + plan.lat);
-            finite &= std::isfinite(r.lat);
-        }
+        finite &= ReadCoordinate(p + plan.lat, zi770, r.lat);
         if (tracing) {
             tracef("Latitude : %.6f\r\n", static_cast<double>(r.lat));
         }
     }
     if (plan.lon != RecordPlan::kAbsent) {
-        if (zi770) {
-            finite &= NarrowCoordinate(ReadF64(p + plan.lon), r.lon);
-        } else {
-            r.lon = ReadF32(p + plan.lon);
-            finite &= std::isfinite(r.lon);
-        }
+        finite &= ReadCoordinate(p + plan.lon, zi770, r.lon);
         if (tracing) {
             tracef("Longitude : %.6f\r\n", static_cast<double>(r.lon));
         }

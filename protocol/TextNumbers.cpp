@@ -27,6 +27,19 @@ bool SkipSpaceAndSign(std::string_view text, std::size_t& i) {
     return negative;
 }
 
+int HexValueOrMinus(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::int32_t LeadingInt32(std::string_view text) {
@@ -44,6 +57,28 @@ std::int32_t LeadingInt32(std::string_view text) {
     }
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint32_t LeadingHex32(std::string_view text) {
+    std::size_t i = 0;
+    const bool negative = SkipSpaceAndSign(text, i);
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        HexValueOrMinus(text[i + 2]) >= 0) {
+        i += 2;
+    }
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = HexValueOrMinus(text[i]);
+        if (digit < 0) {
+            break;
+        }
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFu) {
+            return 0xFFFFFFFFu;
+        }
+    }
+    const auto result = static_cast<std::uint32_t>(value);
+    return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
 double LeadingDouble(std::string_view text) {

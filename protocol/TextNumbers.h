@@ -16,6 +16,11 @@ namespace movra {
 // no digits gives 0. Values beyond 32 bits stop at INT32_MIN / INT32_MAX.
 std::int32_t LeadingInt32(std::string_view text);
 
+// strtoul with base 16: leading white space, an optional sign, an optional
+// "0x" prefix, the leading hexadecimal digits of either case; no digits gives
+// 0. A value beyond 32 bits gives 0xFFFFFFFF; a '-' negates modulo 2^32.
+std::uint32_t LeadingHex32(std::string_view text);
+
 // atof: leading white space, an optional sign, digits, decimals, exponent; no
 // number gives 0. '.' is always the decimal point. Too large a number gives
 // ±HUGE_VAL, too small a one 0, as atof does.

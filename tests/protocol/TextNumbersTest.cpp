@@ -49,6 +49,34 @@ TEST(TextNumbersTest, LeadingInt32ReadsLikeAtoi) {
     }
 }
 
+TEST(TextNumbersTest, LeadingHex32ReadsLikeStrtoulBase16) {
+    struct Case {
+        const char* text;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"1F400", 0x1F400u},
+        {"1f400", 0x1F400u},
+        {" \t0x2A", 0x2Au},
+        {"0X2a", 0x2Au},
+        {"+10", 0x10u},
+        // A '-' negates modulo 2^32, as strtoul does.
+        {"-1", 0xFFFFFFFFu},
+        {"12G4", 0x12u},
+        // "0x" without a digit after it is the number 0 followed by an 'x'.
+        {"0x", 0u},
+        {"0xG", 0u},
+        {"G", 0u},
+        {"", 0u},
+        {"FFFFFFFF", 0xFFFFFFFFu},
+        {"100000000", 0xFFFFFFFFu},
+        {"00000000000000001", 1u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LeadingHex32(c.text), c.value) << c.text;
+    }
+}
+
 TEST(TextNumbersTest, LeadingDoubleReadsLikeAtof) {
     struct Case {
         const char* text;
