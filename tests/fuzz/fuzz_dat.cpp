@@ -8,20 +8,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tests/fuzz/FuzzCheck.h"
 #include "tracks/CsvExport.h"
 #include "tracks/LogFile.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-bool SameFloat(float a, float b) {
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
+using movra::fuzz::Check;
+using movra::fuzz::SameFloat;
 
 }  // namespace
 

@@ -8,19 +8,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tests/fuzz/FuzzCheck.h"
 #include "tracks/GpxFile.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-bool SameFloat(float a, float b) {
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
+using movra::fuzz::Check;
+using movra::fuzz::SameFloat;
 
 bool SamePoint(const movra::TrackPoint& a, const movra::TrackPoint& b) {
     return a.time == b.time && SameFloat(a.lat, b.lat) && SameFloat(a.lon, b.lon) &&

@@ -12,14 +12,11 @@
 
 #include "protocol/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using movra::fuzz::Check;
 
 // The events must keep their shape whatever the bytes are.
 class Sink : public movra::ProtocolSink {

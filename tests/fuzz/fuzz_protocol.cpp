@@ -13,17 +13,13 @@
 
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Sentence.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
 using movra::LoggerProtocol;
 using movra::ProtocolEvent;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using movra::fuzz::Check;
 
 class Sink : public movra::ProtocolSink {
 public:

@@ -13,14 +13,11 @@
 
 #include "app/SettingsFile.h"
 #include "protocol/TextNumbers.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using movra::fuzz::Check;
 
 constexpr std::string_view kKeys[] = {
     "CAR_MILEAGE", "OIL_BILL", "EMPOLYEE_NUM", "EMPOLYEE_NAME", "TRACK_CUT_TIME", "GEOCODE_URL",
