@@ -162,15 +162,15 @@ void CMapDlg::RunScript(const QString& script) {
 
 // A batch is one script: a small decoder and one string literal holding the
 // calls. Each call is its function name and its arguments, fields split by
-// U+001F, calls by U+001E; each field is written as the length of the part it
-// shares with the same field of the call before (one letter of kPrefixDigits)
-// and the rest, because consecutive points share their function, their track
-// and most leading digits. The decoder calls each function with its string
-// arguments, in order, each in a try block of its own. Only plain calls go in
-// (IsPlainCall): their arguments hold no quote, backslash, line break or other
-// control character, so the literal cannot end early. The page receives a
-// batch as one string and needs nothing of its own for it; sending the calls
-// as statements instead would make the script three times as long.
+// U+001F, calls by U+001E. A field equal to the same field of the call before
+// is left empty; any other is written as the length of the part it shares
+// with that field (one letter of kPrefixDigits) and the rest. Consecutive
+// points share their function and their track, and most leading digits. The decoder calls each
+// function with its string arguments, in order, each in a try block of its own. Only plain calls go
+// in (IsPlainCall): their arguments hold no quote, backslash, line break or other control
+// character, so the literal cannot end early. The page receives a batch as one string and needs
+// nothing of its own for it; sending the calls as statements instead would make the script three
+// times as long.
 namespace {
 
 constexpr char kFieldSeparator = '\x1f';
@@ -180,8 +180,8 @@ constexpr std::string_view kPrefixDigits =
 constexpr const char* kDecoder =
     "(function(t){var d='ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789',p=[],"
     "r=t.split('\\x1e');for(var i=0;i<r.length;i++){var f=r[i].split('\\x1f');"
-    "for(var k=0;k<f.length;k++){var "
-    "s=f[k];f[k]=p[k]=(p[k]||'').substr(0,d.indexOf(s.charAt(0)))+s.substr(1);}"
+    "for(var k=0;k<f.length;k++){var s=f[k];f[k]=p[k]=s.length===0?p[k]:"
+    "(p[k]||'').substr(0,d.indexOf(s.charAt(0)))+s.substr(1);}"
     "try{window[f[0]].apply(window,f.slice(1));}catch(e){}}})('";
 constexpr const char* kDecoderEnd = "')";
 
@@ -264,12 +264,16 @@ public:
         }
         script_ +=
             script_.empty() ? std::string_view(kDecoder) : std::string_view(&kCallSeparator, 1);
-        if (previous_.size() < fields_.size()) {
-            previous_.resize(fields_.size());
-        }
         for (std::size_t k = 0; k < fields_.size(); ++k) {
             if (k > 0) {
                 script_ += kFieldSeparator;
+            }
+            if (k < previous_.size()) {
+                if (previous_[k] == fields_[k]) {
+                    continue;  // empty: the same again
+                }
+            } else {
+                previous_.emplace_back();  // the decoder starts this field from ""
             }
             const std::size_t shared = SharedPrefix(previous_[k], fields_[k]);
             script_ += kPrefixDigits[shared];

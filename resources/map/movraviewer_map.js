@@ -126,26 +126,38 @@ function applyVisibility(path) {
     }
 }
 
+// Light colours vanish on a light ground or map; their lines get a dark casing.
+function needsCasing(color) {
+    var r = parseInt(color.substr(1, 2), 16);
+    var g = parseInt(color.substr(3, 2), 16);
+    var b = parseInt(color.substr(5, 2), 16);
+    return 0.299 * r + 0.587 * g + 0.114 * b > 190;
+}
+
 function makeLayer(path) {
     removeLayer(path);
     if (path.latlngs.length > 0) {
-        // A dark casing under the line keeps light track colours visible on a
-        // light ground or map.
-        var casing = L.polyline(path.latlngs, {
-            color: '#1B2433',
-            weight: 7,
-            opacity: 0.45,
-            renderer: renderer,
-            interactive: false,
-        });
-        var line = L.polyline(path.latlngs, {
+        // One set of points for both lines of a cased path.
+        var points = path.latlngs.map(function(p) { return L.latLng(p[0], p[1]); });
+        var line = L.polyline(points, {
             color: path.color,
             weight: 4,
             opacity: 0.95,
             renderer: renderer,
             interactive: false,
         });
-        path.layer = L.layerGroup([casing, line]);
+        if (needsCasing(path.color)) {
+            var casing = L.polyline(points, {
+                color: '#1B2433',
+                weight: 7,
+                opacity: 0.45,
+                renderer: renderer,
+                interactive: false,
+            });
+            path.layer = L.layerGroup([casing, line]);
+        } else {
+            path.layer = line;
+        }
     }
     applyVisibility(path);
 }
@@ -156,7 +168,9 @@ function installSlot(slot) {
     if (slot.append && old) {
         // Points pushed for a held path outside a sequence of its own extend it.
         path = old;
-        Array.prototype.push.apply(path.latlngs, slot.latlngs);
+        for (var i = 0; i < slot.latlngs.length; ++i) {
+            path.latlngs.push(slot.latlngs[i]);
+        }
     } else {
         removeLayer(old);
         path = {color: slot.color, latlngs: slot.latlngs, layer: null, visible: false};

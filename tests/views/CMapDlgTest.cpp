@@ -245,6 +245,12 @@ private slots:
             {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ", "#"},
             {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJK"},
             {"\"\"", "a\"b"},
+            {"\"\"", "a\"b"},  // the same again
+            {},
+            {},
+            {"x", "", ""},
+            {"x", "", "y"},
+            {"서울 중구 1", "37.500000000", "127.099998474"},
         };
         std::vector<std::string> scripts;
         for (const QStringList& args : calls) {
