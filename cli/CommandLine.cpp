@@ -37,9 +37,9 @@ constexpr OptionSpec kOptions[] = {
 };
 
 const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.name) {
-            return &spec;
+    for (const OptionSpec& option : kOptions) {
+        if (name == option.name) {
+            return &option;
         }
     }
     return nullptr;
@@ -71,12 +71,12 @@ bool ValidModel(const std::string& model) {
 }  // namespace
 
 std::optional<PickSpec> ParsePick(const std::string& text) {
-    PickSpec spec;
+    PickSpec pick;
     if (text == "all") {
-        spec.mode = PickSpec::Mode::All;
-        return spec;
+        pick.mode = PickSpec::Mode::All;
+        return pick;
     }
-    spec.mode = PickSpec::Mode::Indices;
+    pick.mode = PickSpec::Mode::Indices;
     std::set<int> seen;
     std::size_t start = 0;
     while (true) {
@@ -98,8 +98,8 @@ std::optional<PickSpec> ParsePick(const std::string& text) {
         }
         start = comma + 1;
     }
-    spec.indices.assign(seen.begin(), seen.end());
-    return spec;
+    pick.indices.assign(seen.begin(), seen.end());
+    return pick;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -168,14 +168,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             argument.resize(equals);
             inlineValue = true;
         }
-        const OptionSpec* spec = FindOption(argument);
-        if (spec == nullptr) {
+        const OptionSpec* known = FindOption(argument);
+        if (known == nullptr) {
             return Fail("unknown option " + argument);
         }
-        if ((spec->commands & Bit(command.kind)) == 0) {
+        if ((known->commands & Bit(command.kind)) == 0) {
             return Fail(argument + " does not go with " + commandWord);
         }
-        if (spec->takesValue) {
+        if (known->takesValue) {
             if (!inlineValue) {
                 if (i + 1 >= arguments.size()) {
                     return Fail(argument + " needs a value");
