@@ -16,7 +16,7 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   [ -d "$seeds" ] && args+=("$seeds")
   echo "-- $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -max_len=70000 -rss_limit_mb=2048 -print_final_stats=0 \
-    "${args[@]}" 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
+    -artifact_prefix="$work.crash-" "${args[@]}" 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
   grep -E '^(Done|#[0-9]+ +DONE)' "$work.log" | tail -n 1 || true
   rm -rf "$work" "$work.log"
 done
