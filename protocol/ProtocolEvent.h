@@ -43,7 +43,9 @@ enum class ProtocolEvent : int {
     MergeConfirmed = 32,
 };
 
-constexpr int Code(ProtocolEvent e) { return static_cast<int>(e); }
+constexpr int Code(ProtocolEvent e) {
+    return static_cast<int>(e);
+}
 
 // Where the protocol (framer, parser, download driver) and the decoder report to.
 // The controller implements it in the program, the CLI through the same

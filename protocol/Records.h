@@ -30,9 +30,9 @@ struct TrackHistory {
 struct DecodedRecord {
     static constexpr std::size_t kSize = 32;
 
-    std::uint32_t time = 0;  // seconds since 1970-01-01 00:00:00 UTC
-    float lat = 0.0f;        // degrees, north positive; 0 means no position
-    float lon = 0.0f;        // degrees, east positive; 0 means no position
+    std::uint32_t time = 0;   // seconds since 1970-01-01 00:00:00 UTC
+    float lat = 0.0f;         // degrees, north positive; 0 means no position
+    float lon = 0.0f;         // degrees, east positive; 0 means no position
     std::int16_t height = 0;  // metres
     std::uint16_t speed = 0;  // tenths of km/h
     std::array<std::uint8_t, 8> reserved0{};

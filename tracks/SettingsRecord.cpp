@@ -13,7 +13,8 @@ namespace {
 std::string ReadText(const std::uint8_t* field, std::size_t size) {
     const auto* begin = reinterpret_cast<const char*>(field);
     const void* nul = std::memchr(begin, 0, size);
-    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : size;
+    const std::size_t length =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : size;
     return Cp949ToUtf8(std::string_view(begin, length));
 }
 

@@ -19,10 +19,10 @@ struct SettingsRecord {
     static constexpr std::size_t kCarMileageOffset = 1280, kCarMileageSize = 260;
     static constexpr std::size_t kTrackCutTimeOffset = 1540;
 
-    std::string employeeName;    // "EMPOLYEE_NAME", UTF-8 in memory
-    std::string employeeNumber;  // "EMPOLYEE_NUM"
-    std::string oilBill;         // "OIL_BILL", KRW per litre as typed
-    std::string carMileage;      // "CAR_MILEAGE", km per litre as typed
+    std::string employeeName;       // "EMPOLYEE_NAME", UTF-8 in memory
+    std::string employeeNumber;     // "EMPOLYEE_NUM"
+    std::string oilBill;            // "OIL_BILL", KRW per litre as typed
+    std::string carMileage;         // "CAR_MILEAGE", km per litre as typed
     std::int32_t trackCutTime = 0;  // seconds
 
     // The record as it stands in a file. Texts are converted to CP949 and cut to

@@ -10,15 +10,15 @@ namespace {
 
 TEST(RecordsTest, DecodedRecordFieldsSitAtTheirWireOffsets) {
     std::array<std::uint8_t, DecodedRecord::kSize> bytes{};
-    bytes[0] = 0x78, bytes[1] = 0x56, bytes[2] = 0x34, bytes[3] = 0x12;  // time
-    bytes[4] = 0x00, bytes[5] = 0x00, bytes[6] = 0x16, bytes[7] = 0x42;  // lat 37.5f
+    bytes[0] = 0x78, bytes[1] = 0x56, bytes[2] = 0x34, bytes[3] = 0x12;    // time
+    bytes[4] = 0x00, bytes[5] = 0x00, bytes[6] = 0x16, bytes[7] = 0x42;    // lat 37.5f
     bytes[8] = 0x00, bytes[9] = 0x00, bytes[10] = 0xFE, bytes[11] = 0x42;  // lon 127.0f
-    bytes[12] = 0xFE, bytes[13] = 0xFF;                                   // height -2
-    bytes[14] = 0x7B, bytes[15] = 0x00;                                   // speed 123
-    bytes[20] = 0xAB;                                                     // reserved
-    bytes[24] = 0x01, bytes[27] = 0x80;                                   // extra
-    bytes[30] = 1;                                                        // buttonMark
-    bytes[31] = 0x5A;                                                     // reserved
+    bytes[12] = 0xFE, bytes[13] = 0xFF;                                    // height -2
+    bytes[14] = 0x7B, bytes[15] = 0x00;                                    // speed 123
+    bytes[20] = 0xAB;                                                      // reserved
+    bytes[24] = 0x01, bytes[27] = 0x80;                                    // extra
+    bytes[30] = 1;                                                         // buttonMark
+    bytes[31] = 0x5A;                                                      // reserved
 
     const DecodedRecord r = DecodedRecord::Read(bytes.data());
     EXPECT_EQ(r.time, 0x12345678u);

@@ -19,8 +19,10 @@ TEST(Cp949Test, KoreanTextRoundTrips) {
 }
 
 TEST(Cp949Test, UnmappableAndBrokenInputIsReplacedNotDropped) {
-    EXPECT_EQ(Utf8ToCp949("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no CP949 form
-    EXPECT_EQ(Cp949ToUtf8("a\xB0"), "a\xEF\xBF\xBD");        // a lead byte cut off at the end
+    EXPECT_EQ(Utf8ToCp949("a\xF0\x9F\x98\x80"
+                          "b"),
+              "a?b");                                  // an emoji has no CP949 form
+    EXPECT_EQ(Cp949ToUtf8("a\xB0"), "a\xEF\xBF\xBD");  // a lead byte cut off at the end
 }
 
 TEST(Cp949Test, CutsNeverSplitACharacter) {
@@ -83,7 +85,8 @@ TEST(MapCallsTest, DrawingSequenceNumbersFromBaseAndPutsMarkersBeforeUpdate) {
     Track empty;
     const std::vector<TrackPoint> marks = {{0, 5.0f, 6.0f}};
 
-    const auto calls = DrawTracksCalls({a, empty}, {.base = 3, .markers = &marks, .clearFirst = true});
+    const auto calls =
+        DrawTracksCalls({a, empty}, {.base = 3, .markers = &marks, .clearFirst = true});
     const std::vector<std::string> expected = {
         "clear()",
         "addLogPolyLine('#030201')",
