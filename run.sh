@@ -29,23 +29,29 @@ demo_cleanup() {
   if [ -n "$demo_work" ]; then rm -rf "$demo_work"; fi
 }
 
-run_demo() {
-  local movra=$build/cli/movra
+# Starts the emulated logger with a demo drive on a pseudo-terminal, linked as
+# $demo_work/logger; it is stopped when the script ends.
+start_demo_logger() {
   demo_work=$(mktemp -d)
-  local work=$demo_work
   trap demo_cleanup EXIT
-
-  "$movra" emulate --model ZIV3000Erev --demo --link "$work/logger" >"$work/emulator.out" 2>"$work/emulator.err" &
+  "$build/cli/movra" emulate --model ZIV3000Erev --demo --link "$demo_work/logger" \
+    >"$demo_work/emulator.out" 2>"$demo_work/emulator.err" &
   emulator_pid=$!
   for _ in $(seq 100); do
-    [ -e "$work/logger" ] && break
+    [ -e "$demo_work/logger" ] && break
     sleep 0.05
   done
-  if [ ! -e "$work/logger" ]; then
+  if [ ! -e "$demo_work/logger" ]; then
     echo "run.sh: the logger emulator did not start:" >&2
-    cat "$work/emulator.err" >&2
+    cat "$demo_work/emulator.err" >&2
     return 1
   fi
+}
+
+run_demo() {
+  local movra=$build/cli/movra
+  start_demo_logger || return 1
+  local work=$demo_work
 
   # Addresses are looked up only when a geocoding service is set up in the
   # settings file (GEOCODE_URL); the demo makes no other network request.
@@ -85,21 +91,8 @@ EOF
 # lists its drives, and draws the ones chosen on the map and in the panel.
 run_gui() {
   local viewer=$build/app/gui/MovraViewer
-  demo_work=$(mktemp -d)
+  start_demo_logger || return 1
   local work=$demo_work
-  trap demo_cleanup EXIT
-
-  "$build/cli/movra" emulate --model ZIV3000Erev --demo --link "$work/logger" >"$work/emulator.out" 2>"$work/emulator.err" &
-  emulator_pid=$!
-  for _ in $(seq 100); do
-    [ -e "$work/logger" ] && break
-    sleep 0.05
-  done
-  if [ ! -e "$work/logger" ]; then
-    echo "run.sh: the logger emulator did not start:" >&2
-    cat "$work/emulator.err" >&2
-    return 1
-  fi
 
   echo "== MovraViewer with a demo logger on $(head -n1 "$work/emulator.out") ($work/logger)"
   echo "   파일 > 로그읽기 (or the first toolbar button) reads it; with a fixed port set in"
