@@ -11,6 +11,12 @@ namespace movra {
 
 CInPlaceCombo::CInPlaceCombo(CComboListCtrl* list) : QComboBox(list->viewport()), list_(list) {
     setEditable(false);
+    // The dropped list closes itself on Esc and on some other occasions
+    // without calling hidePopup(); its window's hiding is what always comes.
+    view()->installEventFilter(this);
+    if (QWidget* popup = view()->parentWidget()) {
+        popup->installEventFilter(this);
+    }
     hide();
 }
 
@@ -77,8 +83,12 @@ void CInPlaceCombo::showPopup() {
 }
 
 void CInPlaceCombo::hidePopup() {
-    popupOpen_ = false;
     QComboBox::hidePopup();
+    PopupClosed();
+}
+
+void CInPlaceCombo::PopupClosed() {
+    popupOpen_ = false;
     // Closing the dropped list ends the edit. The combo gets the focus back
     // from its popup after this returns, so the list takes it on the next turn.
     if (editing_) {
@@ -89,6 +99,18 @@ void CInPlaceCombo::hidePopup() {
             }
         });
     }
+}
+
+bool CInPlaceCombo::eventFilter(QObject* watched, QEvent* event) {
+    if (editing_ && watched == view() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc in the dropped list cancels the edit as Esc on the combo does;
+        // the list then closes itself.
+        cancelled_ = true;
+    } else if (popupOpen_ && watched == view()->parentWidget() && event->type() == QEvent::Hide) {
+        PopupClosed();
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void CInPlaceCombo::keyPressEvent(QKeyEvent* event) {

@@ -47,9 +47,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReturnFocus(bool cancel);
+    // The dropped list has closed, however it was closed: the edit ends on
+    // the next turn of the event loop.
+    void PopupClosed();
 
     CComboListCtrl* list_;
     int row_ = -1;

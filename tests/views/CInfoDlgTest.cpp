@@ -230,6 +230,53 @@ private slots:
         QVERIFY(!combo->isVisible());
     }
 
+    // However the dropped list closes, the edit ends and leaves nothing behind
+    // that a later loss of focus could write: Esc in the list cancels it (the
+    // cell keeps its text); a list that its window system closes (the program
+    // lost the focus, QApplication closed its popups) ends it with the choice
+    // made. The latter closes without the combo's hidePopup().
+    void theEditEndsHoweverTheDroppedListCloses_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc in the list") << true;
+        QTest::newRow("list closed by the system") << false;
+    }
+    void theEditEndsHoweverTheDroppedListCloses() {
+        QFETCH(bool, escape);
+        panel_->FillTrackList(Tracks(3));
+        QSignalSpy usage(panel_.get(), &CInfoDlg::trackUsageEdited);
+        const QString before = list()->item(1, CInfoDlg::kUsageColumn)->text();
+        Click(1, CInfoDlg::kUsageColumn);
+        CInPlaceCombo* combo = list()->inPlaceCombo();
+        QTest::keyClick(combo, Qt::Key_Down);  // the next choice, then the list
+        const QString chosen = combo->currentText();
+        QVERIFY(chosen != before);
+        QTest::keyClick(combo, Qt::Key_F4);
+        QAbstractItemView* popup = combo->view();
+        QTRY_VERIFY(popup->isVisible());
+        if (escape) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+        } else {
+            popup->window()->close();
+        }
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_VERIFY2(!list()->IsEditing(), "the edit outlived its dropped list");
+        const QString expected = escape ? before : chosen;
+        QCOMPARE(usage.count(), 1);
+        QCOMPARE(usage.at(0).at(0).toInt(), 1);
+        QCOMPARE(usage.at(0).at(1).toString(), expected);
+        QCOMPARE(list()->item(1, CInfoDlg::kUsageColumn)->text(), expected);
+        QVERIFY(!combo->isVisible());
+        QTRY_COMPARE(panel_->focusWidget(), list());
+        // The next edit opens and ends as usual.
+        Click(2, CInfoDlg::kUsageColumn);
+        QVERIFY(list()->IsEditing());
+        list()->inPlaceCombo()->setCurrentIndex(0);
+        QTest::keyClick(list()->inPlaceCombo(), Qt::Key_Return);
+        QCOMPARE(usage.count(), 2);
+        QCOMPARE(usage.at(1).at(0).toInt(), 2);
+        QCOMPARE(usage.at(1).at(1).toString(), CInfoDlg::UsageChoices().at(0));
+    }
+
     void theUsageDropDownStartsAtTheCellsChoice() {
         panel_->FillTrackList(Tracks(3));
         Click(1, CInfoDlg::kUsageColumn);  // row 1 holds 출퇴근용
