@@ -253,9 +253,22 @@ void CComboListCtrl::mousePressEvent(QMouseEvent* event) {
     }
     droppedPress_ = false;
     setFocus(Qt::MouseFocusReason);  // ends a running edit on its own cell
+    const bool modified = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    // The view scrolls the pressed cell into view by itself, one double-click
+    // interval after the press, and any scroll ends an edit: a press that
+    // opens an editor must not leave that scroll behind (the editor would
+    // close on its own half a second after it opened). The editor's own
+    // placement brings the cell into view instead.
+    const bool opensEditor =
+        editLabels_ && !modified && (IsComboColumn(column) || !IsReadOnlyColumn(column));
+    const bool autoScrolls = hasAutoScroll();
+    if (opensEditor) {
+        setAutoScroll(false);
+    }
     QTableWidget::mousePressEvent(event);
+    setAutoScroll(autoScrolls);
     emit itemClicked(row, column);
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+    if (modified) {
         return;
     }
     if (!editLabels_ || currentRow() != row || row >= rowCount()) {

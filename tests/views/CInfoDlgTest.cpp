@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
@@ -445,6 +446,80 @@ private slots:
         list()->horizontalScrollBar()->setValue(0);
         QCOMPARE(purpose.count(), 1);
         QVERIFY(!edit->isVisible());
+    }
+
+    // The item view scrolls the pressed cell into view on its own, one
+    // double-click interval (plus 100 ms) after the press. Scrolling ends a
+    // running edit, so that late scroll must not come after a press that opened
+    // an editor.
+    void anEditorOutlivesTheViewsLateScrollAfterThePress_data() {
+        QTest::addColumn<bool>("wideCell");
+        QTest::addColumn<int>("column");
+        QTest::newRow("purpose on a partly visible bottom row")
+            << false << int(CInfoDlg::kPurposeColumn);
+        QTest::newRow("usage on a partly visible bottom row")
+            << false << int(CInfoDlg::kUsageColumn);
+        QTest::newRow("purpose cell wider than the view") << true << int(CInfoDlg::kPurposeColumn);
+    }
+    void anEditorOutlivesTheViewsLateScrollAfterThePress() {
+        QFETCH(bool, wideCell);
+        QFETCH(int, column);
+        panel_->FillTrackList(Tracks(30));
+        int row = 0;
+        QPoint at;
+        if (wideCell) {
+            panel_->resize(420, 400);
+            QTest::qWait(0);
+            list()->setColumnWidth(column, list()->viewport()->width() + 200);
+            list()->horizontalScrollBar()->setValue(0);
+            const int left = list()->columnViewportPosition(column);
+            QVERIFY(left >= 0 && left < list()->viewport()->width());
+            at = QPoint(left + 5, CellCenter(list(), row, 0).y());
+        } else {
+            // A panel height at which the bottom edge cuts through a row.
+            bool cut = false;
+            for (int extra = 0; extra < 60 && !cut; ++extra) {
+                panel_->resize(700, 500 + extra);
+                QTest::qWait(0);
+                const int height = list()->viewport()->height();
+                row = list()->rowAt(height - 1);
+                const int top = list()->rowViewportPosition(row);
+                cut = row >= 0 && top < height - 4 && top + list()->rowHeight(row) > height;
+                at = QPoint(list()->columnViewportPosition(column) + 5, (top + height) / 2);
+            }
+            QVERIFY2(cut, "no panel height cuts the bottom row");
+            QVERIFY(at.x() > 0 && at.x() < list()->viewport()->width());
+        }
+        QSignalSpy purpose(panel_.get(), &CInfoDlg::trackPurposeEdited);
+        QSignalSpy usage(panel_.get(), &CInfoDlg::trackUsageEdited);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QWidget* editor = column == CInfoDlg::kUsageColumn
+                              ? static_cast<QWidget*>(list()->inPlaceCombo())
+                              : static_cast<QWidget*>(list()->inPlaceEdit());
+        QVERIFY(editor && editor->isVisible());
+        QVERIFY(list()->IsEditing());
+        const int vertical = list()->verticalScrollBar()->value();
+        const int horizontal = list()->horizontalScrollBar()->value();
+
+        // The view's late scroll was started by the press; a timer started
+        // after it with a longer interval falls due after it, and the event
+        // loop runs due timers in that order.
+        bool passed = false;
+        QTimer::singleShot(QApplication::doubleClickInterval() + 300, Qt::PreciseTimer,
+                           [&passed] { passed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(passed, 60000);
+
+        QVERIFY2(list()->IsEditing(), "the view's late scroll after the press ended the edit");
+        QVERIFY(editor->isVisible());
+        QCOMPARE(purpose.count() + usage.count(), 0);
+        QCOMPARE(list()->verticalScrollBar()->value(), vertical);
+        QCOMPARE(list()->horizontalScrollBar()->value(), horizontal);
+        QCOMPARE(editor->geometry().topLeft(),
+                 list()->visualRect(list()->model()->index(row, column)).topLeft());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(purpose.count() + usage.count(), 1);
+        QSignalSpy& spy = column == CInfoDlg::kUsageColumn ? usage : purpose;
+        QCOMPARE(spy.at(0).at(0).toInt(), row);
     }
 
     void aPointOnAColumnBoundaryBelongsToTheLeftColumn() {
