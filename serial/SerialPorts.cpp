@@ -21,12 +21,30 @@ std::vector<std::string> SplitPortList(const std::string& text) {
     return entries;
 }
 
+std::string UserPortName(std::string_view portName, std::string_view systemLocation,
+                         PortNaming naming) {
+    if (naming == PortNaming::Windows || systemLocation.empty()) {
+        return std::string(portName);
+    }
+    return std::string(systemLocation);
+}
+
+PortNaming ThisPlatformsPortNaming() {
+#ifdef Q_OS_WIN
+    return PortNaming::Windows;
+#else
+    return PortNaming::Unix;
+#endif
+}
+
 bool EnumerateSerialPorts(std::vector<std::string>& ports) {
     ports.clear();
     const char* system = std::getenv("MOVRA_SYSTEM_PORTS");
     if (system == nullptr || std::string(system) != "0") {
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            ports.push_back(info.systemLocation().toStdString());
+            ports.push_back(UserPortName(info.portName().toStdString(),
+                                         info.systemLocation().toStdString(),
+                                         ThisPlatformsPortNaming()));
         }
     }
     if (const char* extra = std::getenv("MOVRA_EXTRA_PORTS")) {

@@ -9,12 +9,25 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace movra {
 
+// The name a system port is shown, offered and saved under (MANUAL_COMPORT),
+// and opened by. On Windows that is the port name ("COM3"): the system
+// location there is the device-namespace path "\\.\COM3", which no user knows
+// and no saved setting holds. Elsewhere the port name is only the last part of
+// the path ("ttyUSB0"), so the whole path ("/dev/ttyUSB0") is used.
+enum class PortNaming { Windows, Unix };
+std::string UserPortName(std::string_view portName, std::string_view systemLocation,
+                         PortNaming naming);
+
+// The naming of the platform this program was built for.
+PortNaming ThisPlatformsPortNaming();
+
 // Empties `ports`, then fills it with the system's serial ports
-// (QSerialPortInfo's system locations, in its order; none with
+// (UserPortName of each QSerialPortInfo, in its order; none with
 // MOVRA_SYSTEM_PORTS=0) followed by the entries of MOVRA_EXTRA_PORTS. Returns true when the
 // system's list could be read; on Linux and Windows the list is always readable, so this is false
 // only where Qt has no port enumeration at all.

@@ -218,6 +218,34 @@ TEST(SerialPortsTest, SplitsColonSeparatedListsSkippingEmptyEntries) {
     }
 }
 
+// Windows lists "\\.\COM3" as the system location of COM3; the user, the
+// settings dialog and MANUAL_COMPORT know it as "COM3". Elsewhere the whole
+// device path is the name.
+TEST(SerialPortsTest, PortsAreNamedAsThePlatformsUsersKnowThem) {
+    const struct {
+        const char* portName;
+        const char* systemLocation;
+        PortNaming naming;
+        const char* expected;
+    } cases[] = {
+        {"COM3", "\\\\.\\COM3", PortNaming::Windows, "COM3"},
+        {"COM12", "\\\\.\\COM12", PortNaming::Windows, "COM12"},
+        {"ttyUSB0", "/dev/ttyUSB0", PortNaming::Unix, "/dev/ttyUSB0"},
+        {"ttyACM1", "/dev/ttyACM1", PortNaming::Unix, "/dev/ttyACM1"},
+        {"cu.usbserial-10", "/dev/cu.usbserial-10", PortNaming::Unix, "/dev/cu.usbserial-10"},
+        {"ttyS0", "", PortNaming::Unix, "ttyS0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UserPortName(c.portName, c.systemLocation, c.naming), c.expected)
+            << c.systemLocation;
+    }
+#ifdef Q_OS_WIN
+    EXPECT_EQ(ThisPlatformsPortNaming(), PortNaming::Windows);
+#else
+    EXPECT_EQ(ThisPlatformsPortNaming(), PortNaming::Unix);
+#endif
+}
+
 TEST(SerialPortsTest, ExtraPortsComeAfterTheSystemPortsAndAppendingRepeatsThem) {
     App();
     ASSERT_EQ(unsetenv("MOVRA_EXTRA_PORTS"), 0);
