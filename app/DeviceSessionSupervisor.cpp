@@ -22,6 +22,20 @@ std::string ConnectedCaption(const std::string& portName) {
     return std::string(kProgramCaption) + " [" + portName + " : Connected]";
 }
 
+const char* OpenErrorText(SerialOpenError error) {
+    switch (error) {
+        case SerialOpenError::None:
+            return "no error";
+        case SerialOpenError::NotFound:
+            return "no such device";
+        case SerialOpenError::AccessDenied:
+            return "access denied (no permission, or another program holds it)";
+        case SerialOpenError::Other:
+            break;
+    }
+    return "other error";
+}
+
 }  // namespace
 
 DeviceSessionSupervisor::DeviceSessionSupervisor(Services services, TrackModel& model,
@@ -120,7 +134,9 @@ void DeviceSessionSupervisor::Attempt(int timerId, int speed) {
         return;
     }
 
-    tracef("port %s could not be opened at %d bit/s\r\n", currentPortName_.c_str(), speed);
+    const SerialOpenError why = services_.link.LastOpenError();
+    tracef("port %s could not be opened at %d bit/s: %s\r\n", currentPortName_.c_str(), speed,
+           OpenErrorText(why));
     if (autoFindPort_) {
         ++candidateIndex_;
         services_.timers.StartTimer(timerId, kScanStepPeriodMs);
@@ -132,8 +148,12 @@ void DeviceSessionSupervisor::Attempt(int timerId, int speed) {
         return;
     }
     SetCaption(kProgramCaption);
-    services_.ui.ShowMessage(kNoDeviceText, kDeviceConnectCaption, MessageIcon::Warning,
-                             MessageButtons::Ok);
+    // The user chose this port: when it is there but may not be opened, the
+    // generic "no device" would send them looking for a cable fault.
+    const std::string text = why == SerialOpenError::AccessDenied
+                                 ? FormatMessage(kPortAccessDeniedFormat, currentPortName_)
+                                 : std::string(kNoDeviceText);
+    services_.ui.ShowMessage(text, kDeviceConnectCaption, MessageIcon::Warning, MessageButtons::Ok);
     host_.OnSessionEnded(SessionOutcome::NoDevice);
 }
 

@@ -4,6 +4,9 @@
 // the users know them. Kept in one place so the window, `movra` and the tests
 // quote the same bytes.
 
+#include <string>
+#include <string_view>
+
 namespace movra {
 
 inline constexpr const char* kProgramCaption = "MovraViewer v1.7";
@@ -13,6 +16,10 @@ inline constexpr const char* kApplicationName = "MovraViewer";
 
 inline constexpr const char* kNoDeviceText = "연결할 장치가 없습니다.\n다시 확인해주세요.";
 inline constexpr const char* kDeviceConnectCaption = "장치 연결";
+// The chosen port exists but the user may not open it: no permission (Linux:
+// not in the dialout group) or another program holds it. %s is the port's name.
+inline constexpr const char* kPortAccessDeniedFormat =
+    "포트 %s를 열 수 없습니다. 접근 권한을 확인해주세요.";
 // A logger that goes away in the middle of a conversation (unplugged, hang-up).
 inline constexpr const char* kLinkLostText = "기기와의 연결이 끊어졌습니다.";
 
@@ -38,5 +45,15 @@ inline constexpr const char* kSaveDoneText = "로그파일 저장을 완료하�
 inline constexpr const char* kSaveSelectedQuestionText =
     "선택한 항목만 저장하시겠습니까?\n[예]:선택한 항목만 저장\n[아니오]:전체 항목 저장\n[취소]: "
     "저장하지 않음";
+
+// A format above with its one %s replaced by `value` (taken as it is, however
+// long and whatever it holds).
+inline std::string FormatMessage(std::string_view format, std::string_view value) {
+    std::string text(format);
+    if (const std::size_t at = text.find("%s"); at != std::string::npos) {
+        text.replace(at, 2, value);
+    }
+    return text;
+}
 
 }  // namespace movra

@@ -19,7 +19,8 @@ enum class SessionOutcome {
     NothingStored,       // the logger holds no log (or the image decoded to nothing)
     Erased,              // the logger confirmed the erase
     SelectionCancelled,  // the log file list was cancelled or confirmed empty
-    NoDevice,            // no port answered and no logger drive was found
+    NoDevice,            // no port answered and no logger drive was found, or the manual
+                         // port could not be opened
     LinkLost,            // the logger went away in the middle of a conversation
     FilesLoaded,         // a .dat/GPX load or the drive-file loader ended
     FileFailed,          // a file could not be read or written

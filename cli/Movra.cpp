@@ -96,6 +96,7 @@ public:
     bool Open(const std::string& portName, int baud) override { return real_.Open(portName, baud); }
     void Close() override { real_.Close(); }
     bool IsOpen() const override { return real_.IsOpen(); }
+    SerialOpenError LastOpenError() const override { return real_.LastOpenError(); }
     void Write(std::string_view bytes) override {
         capture_.OnSent(bytes);
         if (onActivity) {

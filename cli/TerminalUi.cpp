@@ -19,6 +19,9 @@ struct Translation {
 // under each for readers without Korean.
 constexpr Translation kTranslations[] = {
     {kNoDeviceText, "no logger answered on any port, and no logger drive was found"},
+    {kPortAccessDeniedFormat,
+     "port %s cannot be opened: no permission (on Linux, join the dialout group) or another "
+     "program holds it"},
     {kNoLogText, "the logger holds no stored log"},
     {kEraseDoneText, "the logger's log has been erased"},
     {kEraseQuestionText, "every log on the connected logger will be erased; erase it?"},
@@ -58,6 +61,21 @@ std::string EnglishFor(const std::string& koreanText) {
     for (const Translation& t : kTranslations) {
         if (koreanText == t.korean) {
             return t.english;
+        }
+        // A text with a value in it (a port name): the same value goes into
+        // the English line.
+        const std::size_t at = t.korean.find("%s");
+        if (at == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view before = t.korean.substr(0, at);
+        const std::string_view after = t.korean.substr(at + 2);
+        if (koreanText.size() >= before.size() + after.size() &&
+            koreanText.compare(0, before.size(), before) == 0 &&
+            koreanText.compare(koreanText.size() - after.size(), after.size(), after) == 0) {
+            const std::string value =
+                koreanText.substr(before.size(), koreanText.size() - before.size() - after.size());
+            return FormatMessage(t.english, value);
         }
     }
     return {};

@@ -14,6 +14,22 @@ constexpr int kDrainMs = 250;
 
 }  // namespace
 
+SerialOpenError ClassifyOpenError(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::NoError:
+            return SerialOpenError::None;
+        case QSerialPort::DeviceNotFoundError:
+            return SerialOpenError::NotFound;
+        case QSerialPort::PermissionError:
+            return SerialOpenError::AccessDenied;
+        default:
+            // OpenError means this very object had the port open already, which
+            // Open rules out by closing first; it says nothing about the user's
+            // rights.
+            return SerialOpenError::Other;
+    }
+}
+
 QtSerialLink::QtSerialLink(QObject* parent) : QObject(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &QtSerialLink::OnReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialLink::OnErrorOccurred);
@@ -33,6 +49,7 @@ bool QtSerialLink::Open(const std::string& portName, int baud) {
     }
     ++generation_;
     lossPending_ = false;
+    lastOpenError_ = SerialOpenError::Other;
     port_.setPortName(QString::fromStdString(portName));
     if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||
         !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
@@ -41,11 +58,13 @@ bool QtSerialLink::Open(const std::string& portName, int baud) {
         return false;
     }
     if (!port_.open(QIODevice::ReadWrite)) {
+        lastOpenError_ = ClassifyOpenError(port_.error());
         tracef("serial: cannot open %s: %s\r\n", portName.c_str(),
                port_.errorString().toLocal8Bit().constData());
         port_.clearError();
         return false;
     }
+    lastOpenError_ = SerialOpenError::None;
     // Pseudo-terminals and some USB adapters have no modem lines; the link works
     // without them, so a refusal is not a failed open.
     port_.setDataTerminalReady(true);

@@ -32,6 +32,7 @@ public:
     void Close() override;
 
     bool IsOpen() const override;
+    SerialOpenError LastOpenError() const override { return lastOpenError_; }
     void Write(std::string_view bytes) override;
     void SetListener(SerialLinkListener* listener) override;
 
@@ -53,6 +54,13 @@ private:
     // a port the controller has opened since.
     std::uint64_t generation_ = 0;
     bool lossPending_ = false;
+    SerialOpenError lastOpenError_ = SerialOpenError::None;
 };
+
+// QSerialPort's error after a failed open, in the terms of SerialOpenError.
+// PermissionError is what Qt reports both for a device the user has no rights
+// on and for one that another program has open (its lock file, or Windows'
+// exclusive open).
+SerialOpenError ClassifyOpenError(QSerialPort::SerialPortError error);
 
 }  // namespace movra

@@ -28,6 +28,16 @@ public:
     virtual void OnLinkLost() {}
 };
 
+// Why the last Open failed, as far as the rest of the program cares: a port
+// the user may not open is told apart from one that is not there, so the user
+// can be told what to do about it.
+enum class SerialOpenError {
+    None,          // the last open succeeded
+    NotFound,      // no such device
+    AccessDenied,  // no permission (Linux: not in the dialout group), or another program holds it
+    Other,         // anything else (not a terminal, settings refused, ...)
+};
+
 class SerialLink {
 public:
     virtual ~SerialLink() = default;
@@ -41,6 +51,10 @@ public:
     virtual void Close() = 0;
 
     virtual bool IsOpen() const = 0;
+
+    // Why the last Open failed; None after a successful one. Links that cannot
+    // tell say Other.
+    virtual SerialOpenError LastOpenError() const { return SerialOpenError::Other; }
 
     // Writes the bytes; only meaningful while open (writes on a closed link
     // are dropped).

@@ -110,6 +110,9 @@ public:
         const bool ok = openable.count(portName) != 0;
         attempts.push_back({clock_.now(), portName, baud, ok});
         journal_.push_back("open " + portName + " " + std::to_string(baud) + (ok ? "" : " failed"));
+        lastError_ = ok                            ? SerialOpenError::None
+                     : denied.count(portName) != 0 ? SerialOpenError::AccessDenied
+                                                   : SerialOpenError::NotFound;
         if (ok) {
             open_ = true;
             port = portName;
@@ -117,6 +120,7 @@ public:
         }
         return ok;
     }
+    SerialOpenError LastOpenError() const override { return lastError_; }
     void Close() override {
         if (open_) {
             journal_.push_back("close");
@@ -153,6 +157,8 @@ public:
     std::vector<Attempt> attempts;
     std::vector<std::string> writes;
     std::set<std::string> openable;
+    // Ports that are there but may not be opened (no permission, held by another program).
+    std::set<std::string> denied;
     std::string port;
     int baudRate = 0;
     SerialLinkListener* listener = nullptr;
@@ -161,6 +167,7 @@ private:
     Journal& journal_;
     const ManualTimers& clock_;
     bool open_ = false;
+    SerialOpenError lastError_ = SerialOpenError::None;
 };
 
 inline const char* IconName(MessageIcon icon) {

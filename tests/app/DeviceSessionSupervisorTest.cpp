@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "app/Messages.h"
 #include "protocol/Sentence.h"
+#include "protocol/Trace.h"
 #include "tests/app/ControllerFakes.h"
 
 namespace movra::testing {
@@ -185,6 +187,82 @@ TEST_F(SupervisorTest, ManualPortThatDoesNotExistEndsWithoutTheDrives) {
         EXPECT_NE(start.id, kTimerDriveFallback);
     }
     EXPECT_FALSE(rig.timers.AnyPending());
+}
+
+// A manual port that is there but may not be opened (no permission, another
+// program holds it) says so instead of "no device"; the failure of the last
+// attempt decides.
+struct ManualFailureCase {
+    const char* name;
+    std::set<std::string> deniedAtSlow;
+    std::set<std::string> deniedAtFast;
+    bool accessMessage;
+};
+
+void PrintTo(const ManualFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ManualFailureTest : public SupervisorTest,
+                          public ::testing::WithParamInterface<ManualFailureCase> {};
+
+TEST_P(ManualFailureTest, TheLastOpenErrorChoosesTheMessage) {
+    const ManualFailureCase& c = GetParam();
+    UseManualPort("/dev/ttyUSB0");
+    rig.drives.roots = {MakeDrive("E", {"a.gpx"})};
+    rig.link.denied = c.deniedAtSlow;
+    rig.controller->ReadLogCommand();
+    rig.timers.Advance(100);
+    rig.link.denied = c.deniedAtFast;
+    const std::string access =
+        MessageEntry(FormatMessage(kPortAccessDeniedFormat, "/dev/ttyUSB0"), kDeviceConnectCaption,
+                     MessageIcon::Warning, MessageButtons::Ok);
+    EXPECT_EQ(access, MessageEntry("포트 /dev/ttyUSB0를 열 수 없습니다. 접근 권한을 확인해주세요.",
+                                   "장치 연결", MessageIcon::Warning, MessageButtons::Ok));
+    EXPECT_EQ(TimeOf(c.accessMessage ? access : kNoDeviceMessage), 200);
+    EXPECT_EQ(Attempts(rig.link), (std::vector<Attempt>{{100, "/dev/ttyUSB0", 38400, false},
+                                                        {200, "/dev/ttyUSB0", 115200, false}}));
+    const std::string other = c.accessMessage ? kNoDeviceMessage : access;
+    EXPECT_EQ(std::count(rig.journal.begin(), rig.journal.end(), other), 0);
+    rig.timers.Advance(5000);
+    EXPECT_FALSE(rig.timers.AnyPending());  // no drive fallback either
+    EXPECT_EQ(rig.ui.caption, kProgramCaption);
+    ASSERT_EQ(rig.observer.outcomes.size(), 1u);
+    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::NoDevice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manual, ManualFailureTest,
+                         ::testing::Values(
+                             ManualFailureCase{
+                                 "DeniedAtBothSpeeds", {"/dev/ttyUSB0"}, {"/dev/ttyUSB0"}, true},
+                             ManualFailureCase{"NotThereAtAll", {}, {}, false},
+                             ManualFailureCase{"GoneAfterADenial", {"/dev/ttyUSB0"}, {}, false},
+                             ManualFailureCase{"DeniedOnlyAtTheEnd", {}, {"/dev/ttyUSB0"}, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The search over all ports keeps going past a port it may not open, as past
+// any other, and only the trace says why.
+TEST_F(SupervisorTest, AutomaticSearchSkipsADeniedPortAndTracesWhy) {
+    rig.ports.ports = {"/dev/ttyS0", "/dev/ttyUSB0"};
+    rig.link.denied = {"/dev/ttyS0"};
+    const bool wasEnabled = TraceEnabled();
+    SetTraceEnabled(true);
+    ::testing::internal::CaptureStderr();
+    rig.controller->ReadLogCommand();
+    const long long fallback = TimeOf(kNoDeviceMessage);
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    SetTraceEnabled(wasEnabled);
+    EXPECT_EQ(fallback, 700);
+    EXPECT_EQ(rig.link.attempts.size(), 4u);
+    EXPECT_NE(trace.find("port /dev/ttyS0 could not be opened at 38400 bit/s: access denied"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("port /dev/ttyUSB0 could not be opened at 115200 bit/s: no such device"),
+              std::string::npos)
+        << trace;
+    for (const std::string& e : rig.journal) {
+        EXPECT_EQ(e.find("접근 권한"), std::string::npos) << e;
+    }
 }
 
 // The manual port opens at both speeds but nothing answers: closed, and the

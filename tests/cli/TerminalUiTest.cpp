@@ -55,6 +55,26 @@ TEST_F(TerminalUiTest, AMessageIsShownWithItsCaptionAndAnEnglishLineUnderIt) {
     EXPECT_EQ(ui_->messages()[0].caption, kDeviceConnectCaption);
 }
 
+// A message that names its port gets an English line naming the same port.
+TEST(EnglishForTest, AMessageWithAPortNameKeepsTheNameInEnglish) {
+    const std::string english =
+        " cannot be opened: no permission (on Linux, join the dialout group) or another program "
+        "holds it";
+    const struct {
+        std::string korean;
+        std::string english;
+    } cases[] = {
+        {FormatMessage(kPortAccessDeniedFormat, "/dev/ttyUSB0"), "port /dev/ttyUSB0" + english},
+        {FormatMessage(kPortAccessDeniedFormat, "COM3"), "port COM3" + english},
+        {FormatMessage(kPortAccessDeniedFormat, "%s"), "port %s" + english},
+        {"포트 COM3를 열 수 없습니다.", ""},
+        {kNoDeviceText, "no logger answered on any port, and no logger drive was found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EnglishFor(c.korean), c.english) << c.korean;
+    }
+}
+
 TEST_F(TerminalUiTest, QuestionsTakeThePresetAnswerElseTheCautiousOneWithoutATerminal) {
     Make(false, false);
     ui_->SetAnswer(kEraseQuestionText, MessageAnswer::Yes);

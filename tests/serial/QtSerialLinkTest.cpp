@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -192,6 +193,7 @@ TEST(QtSerialLinkTest, PortThatDoesNotExistStaysClosed) {
     link.SetListener(&recorder);
     EXPECT_FALSE(link.Open("/dev/movra-no-such-port", 38400));
     EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.LastOpenError(), SerialOpenError::NotFound);
     link.Write("$PHLX810*35\r\n");
     EXPECT_EQ(recorder.lost, 0);
 }
@@ -201,6 +203,46 @@ TEST(QtSerialLinkTest, AFileThatIsNotATerminalDoesNotOpen) {
     QtSerialLink link;
     EXPECT_FALSE(link.Open("/dev/null", 38400));
     EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.LastOpenError(), SerialOpenError::Other);  // there, but no terminal
+}
+
+// A port another program has open is refused (Qt's lock file and exclusive
+// mode), for root too; that counts as access denied, as a missing permission
+// does. The refusal leaves the holder's link alone, and once it lets go the
+// port opens.
+TEST_F(PtyFixture, APortThatAnotherLinkHoldsIsDeniedUntilItLetsGo) {
+    ASSERT_TRUE(link_.Open(path_, 38400));
+    EXPECT_EQ(link_.LastOpenError(), SerialOpenError::None);
+    QtSerialLink other;
+    EXPECT_FALSE(other.Open(path_, 38400));
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_EQ(other.LastOpenError(), SerialOpenError::AccessDenied);
+    EXPECT_TRUE(link_.IsOpen());
+    link_.Close();
+    EXPECT_TRUE(other.Open(path_, 38400));
+    EXPECT_EQ(other.LastOpenError(), SerialOpenError::None);
+}
+
+// Without read and write permission on the device file (a user outside the
+// dialout group), the open is denied. Root's open ignores file permissions.
+TEST_F(PtyFixture, ADeviceFileWithoutPermissionsIsDenied) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "runs as root, whose open ignores file permissions; the held port covers "
+                        "the denial";
+    }
+    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+    EXPECT_FALSE(link_.Open(path_, 38400));
+    EXPECT_EQ(link_.LastOpenError(), SerialOpenError::AccessDenied);
+}
+
+TEST(QtSerialLinkTest, QtsOpenErrorsMapToWhatTheUserCanDoAboutThem) {
+    EXPECT_EQ(ClassifyOpenError(QSerialPort::NoError), SerialOpenError::None);
+    EXPECT_EQ(ClassifyOpenError(QSerialPort::DeviceNotFoundError), SerialOpenError::NotFound);
+    EXPECT_EQ(ClassifyOpenError(QSerialPort::PermissionError), SerialOpenError::AccessDenied);
+    // This object had the port open already: nothing about the user's rights.
+    EXPECT_EQ(ClassifyOpenError(QSerialPort::OpenError), SerialOpenError::Other);
+    EXPECT_EQ(ClassifyOpenError(QSerialPort::UnsupportedOperationError), SerialOpenError::Other);
+    EXPECT_EQ(ClassifyOpenError(QSerialPort::ResourceError), SerialOpenError::Other);
 }
 
 TEST(SerialPortsTest, SplitsColonSeparatedListsSkippingEmptyEntries) {
