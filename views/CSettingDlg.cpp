@@ -164,9 +164,10 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     key->setAlignment(Qt::AlignLeft);
     // The service key is a secret: never shown, and the box cannot be copied from.
     key->setEchoMode(QLineEdit::Password);
-    serviceGrid->addWidget(
-        new QLabel(QStringLiteral("*지도 타일 URL은 프로그램을 다시 시작하면 적용됨"), this), 3, 0,
-        1, 3);
+    // What the OK does with these: the main window puts a new tile server
+    // under the map at once; the address lookups that start after the OK use
+    // the new service (one already running finishes with the old).
+    serviceGrid->addWidget(new QLabel(QString::fromUtf8(kServiceSettingsNote), this), 3, 0, 1, 3);
 
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     auto* cancel = new QPushButton(QStringLiteral("취소"), this);

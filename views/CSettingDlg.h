@@ -34,6 +34,11 @@ class CSettingDlg : public QDialog {
     Q_OBJECT
 
 public:
+    // The note under the map and address service boxes.
+    static constexpr const char* kServiceSettingsNote =
+        "*지도 타일 URL은 확인을 누르면 바로 적용됨\n"
+        "*주소변환 URL과 키는 다음 주소 변환부터 적용됨";
+
     // The controls by the numbers they have always had.
     enum Control {
         CarMileageEdit = 1022,

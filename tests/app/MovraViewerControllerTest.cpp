@@ -791,7 +791,12 @@ TEST_F(ControllerTest, SettingsDialogChoicesTakeEffect) {
     manual.autoFindPort = false;
     manual.manualPort = "COM9";
     rig.ui.settingsChoice = manual;
+    // The dialog's OK has written a new address service: lookups from now on use it.
+    std::ofstream(rig.scratch.File("Setting.ini"))
+        << "[]\r\nGEOCODE_URL=http://127.0.0.1:8081\r\nGEOCODE_KEY=other-key\r\n";
     rig.controller->SettingsCommand();
+    EXPECT_EQ(rig.addresses.serviceUrl, "http://127.0.0.1:8081");
+    EXPECT_EQ(rig.addresses.serviceKey, "other-key");
     EXPECT_EQ(rig.ui.settingsPorts, (Lines{"COM3", "COM9"}));  // a fresh list each time
     EXPECT_FALSE(rig.controller->supervisor().autoFindPort());
     EXPECT_EQ(rig.controller->supervisor().manualPort(), "COM9");

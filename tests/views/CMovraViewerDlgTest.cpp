@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
@@ -23,6 +24,7 @@
 #include "views/CInfoDlg.h"
 #include "views/CMapDlg.h"
 #include "views/CMovraViewerDlg.h"
+#include "views/CSettingDlg.h"
 #include "views/CSplashWindow.h"
 #include "views/CTrackListDlg.h"
 
@@ -422,6 +424,30 @@ private slots:
         });
         window_->action(CMovraViewerDlg::kCmdAbout)->trigger();
         QCOMPARE(productLine, QStringLiteral("MovraViewer v1.7"));
+    }
+
+    // The settings dialog's OK puts a new tile server under the map at once,
+    // under the tracks already drawn; no restart.
+    void aNewTileServerFromTheSettingsShowsAtOnce() {
+        QVERIFY(LoadThroughCommand(WriteDat("a.dat", {MakeTrack(0, 5), MakeTrack(1, 5)})));
+        QCOMPARE(MapState(*window_->mapView()).value("tileUrl").toString(), QString());
+        const QString url = QStringLiteral("http://127.0.0.1:1/other/{z}/{x}/{y}.png");
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+            if (dialog != nullptr) {
+                qobject_cast<QLineEdit*>(dialog->control(CSettingDlg::MapTileUrlEdit))
+                    ->setText(url);
+                answered = true;
+                dialog->accept();
+            }
+        });
+        window_->action(CMovraViewerDlg::kCmdSettings)->trigger();
+        movra::testing::WriteSettingsFile(movra::testing::kOfflineSettings);
+        QVERIFY2(answered, "the settings dialog did not open");
+        const QVariantMap state = MapState(*window_->mapView());
+        QCOMPARE(state.value("tileUrl").toString(), url);
+        QCOMPARE(Paths(state).size(), 2);
     }
 
     void theFilterTextsSuitTheFileDialog_data() {

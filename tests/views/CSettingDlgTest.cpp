@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -230,6 +231,18 @@ private slots:
         QCOMPARE(FileValue("MAP_TILE_URL"), std::optional<std::string>(""));
         QCOMPARE(FileValue("GEOCODE_URL"), std::optional<std::string>("http://127.0.0.1:8080"));
         QCOMPARE(ReadSetting("GEOCODE_KEY", "default"), std::string("new-key"));
+
+        // The note says when these take effect; no restart is needed for any.
+        QStringList notes;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().startsWith(QLatin1Char('*'))) {
+                notes << label->text();
+            }
+        }
+        QVERIFY2(notes.contains(QStringLiteral("*지도 타일 URL은 확인을 누르면 바로 적용됨\n"
+                                               "*주소변환 URL과 키는 다음 주소 변환부터 적용됨")),
+                 qPrintable(notes.join(QLatin1Char('|'))));
+        QVERIFY(!notes.join(QString()).contains(QStringLiteral("다시 시작")));
     }
 
     // The way the main window runs it: modal, answer handed back.
