@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,7 +110,11 @@ TEST_F(AddressLookupWorkerTest, SeveralLookupsRunAtOnceAndEachGetsItsOwnAddresse
 TEST_F(AddressLookupWorkerTest, DestructionCancelsRunningLookupsWithoutCallingBack) {
     LoopbackServer server([](const HttpRequest&) { return HttpReply{200, "", true}; });
     auto callbacks = std::make_shared<std::atomic<int>>(0);
-    auto worker = std::make_unique<AddressLookupWorker>(Config(server.BaseUrl()), reachability_);
+    // The service would be waited for far longer than the test waits: only
+    // cancelling can end the destruction in time.
+    GeocodeConfig config = Config(server.BaseUrl());
+    config.totalTimeout = 1h;
+    auto worker = std::make_unique<AddressLookupWorker>(config, reachability_);
     for (int i = 0; i < 2; ++i) {
         AddressRequest request;
         request.startLon = 127.0 + i;
@@ -117,15 +122,22 @@ TEST_F(AddressLookupWorkerTest, DestructionCancelsRunningLookupsWithoutCallingBa
     }
     ASSERT_TRUE(server.WaitForRequests(2));
 
-    const auto started = std::chrono::steady_clock::now();
-    worker.reset();
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    // Destroyed on a thread of its own, so the test can give up waiting.
+    auto destroyed = std::make_shared<std::promise<void>>();
+    std::future<void> done = destroyed->get_future();
+    std::thread destroyer([worker = std::move(worker), destroyed]() mutable {
+        worker.reset();
+        destroyed->set_value();
+    });
+    if (done.wait_for(60s) != std::future_status::ready) {
+        destroyer.detach();  // still held by the service; it owns all it touches
+        FAIL() << "destroying the worker waited for the service instead of cancelling";
+    }
+    destroyer.join();
 
     EXPECT_EQ(*callbacks, 0);
-    // Not the 15 s the service would be given: closing the program does not wait.
-    EXPECT_LT(elapsed, 5s);
     // Nothing was left running to ask the server for the end points.
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(server.SettleRequests());
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 

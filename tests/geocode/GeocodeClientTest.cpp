@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -165,15 +166,22 @@ TEST_F(GeocodeClientTest, SilentServerGivesNoDataAfterTheTimeLimitAndIsAskedAgai
     GeocodeConfig config = Config(server.BaseUrl());
     config.totalTimeout = 1s;
 
-    const auto started = std::chrono::steady_clock::now();
+    // The server holds the silent request open until the test ends: the
+    // lookup comes back only if the client gives up by itself.
+    const bool wasEnabled = TraceEnabled();
+    SetTraceEnabled(true);
+    testing::internal::CaptureStderr();
     const AddressRequest result = LookUp(config);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const std::string trace = testing::internal::GetCapturedStderr();
+    SetTraceEnabled(wasEnabled);
 
     EXPECT_EQ(result.startAddress, "No Data");
+    // It gave up on the time limit for the whole request (not on the connect
+    // limit, nor on an error of the connection).
+    EXPECT_NE(trace.find("Operation timed out after"), std::string::npos) << trace;
     // A slow service is not a missing one: the end point is still asked.
     EXPECT_EQ(result.endAddress, "end");
-    EXPECT_GE(elapsed, 900ms);
-    EXPECT_LT(elapsed, 10s);  // far below "forever"; the limit was 1 s
+    EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 TEST_F(GeocodeClientTest, ClosedPortGivesNoDataAndHoldsThatServiceOffForAMinute) {
@@ -217,12 +225,17 @@ TEST_F(GeocodeClientTest, NoConnectionWithinTheConnectLimitHoldsOffToo) {
     ASSERT_EQ(::listen(listener, 0), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     std::vector<int> fillers;
+    std::vector<pollfd> connecting;
     for (int i = 0; i < 3; ++i) {
         const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(filler);
+        connecting.push_back({filler, POLLOUT, 0});
     }
-    std::this_thread::sleep_for(100ms);
+    // The queue is full once a filler's connection has come about (the
+    // others' are dropped by the kernel and stay pending).
+    ASSERT_GT(::poll(connecting.data(), connecting.size(), 10000), 0)
+        << "no filler connection came about";
 
     GeocodeConfig config = Config(LoopbackUrl(ntohs(address.sin_port)));
     config.connectTimeout = 300ms;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -145,6 +146,48 @@ public:
         return arrived_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
     }
 
+    // Waits until every request that a client had sent before this call is in
+    // Requests(), so a test can tell "no request was made" without waiting
+    // for a while. A connection of our own queues behind every connection
+    // made before it; once it is accepted, each one accepted before it is
+    // waited for until its request is read or it closed without one. False
+    // after `limit`.
+    bool SettleRequests(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        int before = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            before = markers_;
+        }
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = LoopbackAddress(port_);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return false;
+        }
+        const std::string marker = "GET " + std::string(kSettleTarget) + " HTTP/1.1\r\n\r\n";
+        const bool sent =
+            ::send(fd, marker.data(), marker.size(), MSG_NOSIGNAL) == ssize_t(marker.size());
+        bool settled = false;
+        if (sent) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            settled = arrived_.wait_for(lock, limit, [&] {
+                if (markers_ == before) {
+                    return false;
+                }
+                for (int seq = 0; seq < lastMarkerSeq_; ++seq) {
+                    if (settled_.count(seq) == 0) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+        }
+        ::close(fd);
+        return settled;
+    }
+
 private:
     // Waits for the fd to become readable; false when the server stops first.
     bool WaitReadable(int fd) const {
@@ -155,33 +198,59 @@ private:
     }
 
     void AcceptLoop() {
+        int seq = 0;
         while (WaitReadable(listenFd_)) {
             const int fd = ::accept(listenFd_, nullptr, nullptr);
             if (fd >= 0) {
-                connections_.emplace_back([this, fd] { Serve(fd); });
+                connections_.emplace_back([this, fd, seq] { Serve(fd, seq); });
+                ++seq;
             }
         }
     }
 
-    void Serve(int fd) {
+    // The connection numbered `seq` (in accept order) has had its request
+    // read, or closed without one.
+    void Settle(int seq) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            settled_.insert(seq);
+        }
+        arrived_.notify_all();
+    }
+
+    void Serve(int fd, int seq) {
         std::string received;
         char buffer[4096];
         while (received.find("\r\n\r\n") == std::string::npos && WaitReadable(fd)) {
             const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
             if (count <= 0) {
+                Settle(seq);
                 ::close(fd);
                 return;
             }
             received.append(buffer, static_cast<std::size_t>(count));
         }
         if (received.find("\r\n\r\n") == std::string::npos) {
+            Settle(seq);
             ::close(fd);
             return;
         }
         const HttpRequest request = ParseHead(received.substr(0, received.find("\r\n\r\n")));
+        if (request.target == kSettleTarget) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                settled_.insert(seq);
+                lastMarkerSeq_ = seq;
+                ++markers_;
+            }
+            arrived_.notify_all();
+            ::close(fd);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
+            settled_.insert(seq);
         }
         arrived_.notify_all();
 
@@ -244,6 +313,12 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<HttpRequest> requests_;
+    // For SettleRequests: the connections whose request is in (by accept
+    // number), and the last marker connection's number.
+    static constexpr const char* kSettleTarget = "/movra-test-settle";
+    std::set<int> settled_;
+    int lastMarkerSeq_ = 0;
+    int markers_ = 0;
 };
 
 }  // namespace movra::test

@@ -3,7 +3,6 @@
 // markup shown as written, and the report printed and saved as PDF with its
 // totals and Korean names in it (read back with pdftotext).
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -165,12 +164,10 @@ private slots:
         dialog_ = std::make_unique<CDrivingRecordDlg>();
         // Filled before the page has loaded: the calls are held, not lost.
         dialog_->FillReport(ExampleTracks(), Settings());
-        QElapsedTimer clock;
-        clock.start();
-        while (!dialog_->IsPageReady() && !dialog_->HasPageFailed() && clock.elapsed() < 30000) {
-            QTest::qWait(10);
-        }
-        QVERIFY(dialog_->IsPageReady());
+        QVERIFY2(QTest::qWaitFor([&] { return dialog_->IsPageReady() || dialog_->HasPageFailed(); },
+                                 30000),
+                 "the report page did not answer");
+        QVERIFY2(dialog_->IsPageReady(), "the report page could not be loaded");
         QCOMPARE(dialog_->windowTitle(), QStringLiteral("차량운행기록 - 미리보기"));
     }
 
@@ -284,16 +281,29 @@ private slots:
         // must carry the report's ink, whole and clear of the sheet's edges.
         QVERIFY(InkWithinMargins(path, dir.filePath(QStringLiteral("page"))));
 
-        // Cancelled in the print dialog: nothing printed.
+        // Cancelled in the print dialog: nothing printed. A print chosen next
+        // is then the only one to finish; a job started for the cancelled one
+        // would finish first, or keep the next from being asked at all.
         dialog_->SetPrinterChooser([&](QPrinter&, QWidget*) {
             ++asked;
             return false;
         });
-        QSignalSpy none(dialog_.get(), &CDrivingRecordDlg::printFinished);
+        QSignalSpy after(dialog_.get(), &CDrivingRecordDlg::printFinished);
         dialog_->Print();
-        QTRY_COMPARE(asked, 2);
-        QTest::qWait(100);
-        QCOMPARE(none.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(asked, 2, 60000);
+        const QString next = dir.filePath(QStringLiteral("next.pdf"));
+        dialog_->SetPrinterChooser([&](QPrinter& printer, QWidget*) {
+            ++asked;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(next);
+            return true;
+        });
+        dialog_->Print();
+        QVERIFY2(after.wait(60000), "the print after the cancelled one did not finish");
+        QCOMPARE(asked, 3);
+        QCOMPARE(after.size(), 1);
+        QVERIFY(after[0][0].toBool());
+        QVERIFY(QFile::exists(next));
     }
 
     void enterAndEscDoNotCloseAndClosingHides() {
@@ -343,19 +353,18 @@ private slots:
     void cleanupTestCase() { dialog_.reset(); }
 
 private:
+    // A page that never answers fails the test rather than passing for an
+    // empty report.
     QVariant Query(const QString& expression) {
-        QVariant result;
-        bool done = false;
-        dialog_->Query(expression, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        QElapsedTimer clock;
-        clock.start();
-        while (!done && clock.elapsed() < 20000) {
-            QTest::qWait(5);
+        // Shared with the callback, which may still come after a time-out.
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        dialog_->Query(expression, [answer](const QVariant& value) { *answer = value; });
+        if (!QTest::qWaitFor([&] { return answer->has_value(); }, 20000)) {
+            QTest::qFail(qPrintable(QStringLiteral("page did not answer %1").arg(expression)),
+                         __FILE__, __LINE__);
+            return {};
         }
-        return result;
+        return answer->value();
     }
     static QStringList Cells(const QVariant& row) { return row.toStringList(); }
 

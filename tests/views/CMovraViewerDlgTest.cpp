@@ -476,22 +476,33 @@ private slots:
             expected);
     }
 
+    // Without a picture start-up goes on at once: no splash, not even one
+    // turn of the event loop. With one, the splash stays up until its time
+    // is up, a click on it notwithstanding.
     void theSplashWaitsItsTimeAndNoPictureNoSplash() {
-        QElapsedTimer clock;
-        clock.start();
+        QObject context;  // cancels the timers below when the test ends early
+        bool loopRan = false;
+        QTimer::singleShot(0, &context, [&loopRan] { loopRan = true; });
         QVERIFY(!CSplashWindow::ShowSplashScreen(QPixmap()));
-        QVERIFY(clock.elapsed() < 100);
+        QVERIFY2(!loopRan, "without a picture the splash still waited");
+        QVERIFY(CSplashWindow::current() == nullptr);
+
+        constexpr int kShownMs = 300;
         QPixmap picture(828, 572);
         picture.fill(Qt::darkBlue);
-        clock.restart();
-        QTimer::singleShot(50, [] {
-            // A click on the picture does not end it early.
+        QTimer::singleShot(0, &context, [] {
             if (CSplashWindow* splash = CSplashWindow::current()) {
                 QTest::mouseClick(splash, Qt::LeftButton);
             }
         });
-        QVERIFY(CSplashWindow::ShowSplashScreen(picture, 300));
-        QVERIFY(clock.elapsed() >= 290);
+        // Started before the splash's own timer and due earlier, so due
+        // first: the event loop runs due timers in that order.
+        bool upLate = false;
+        QTimer::singleShot(kShownMs * 9 / 10, Qt::PreciseTimer, &context, [&upLate] {
+            upLate = CSplashWindow::current() != nullptr && CSplashWindow::current()->isVisible();
+        });
+        QVERIFY(CSplashWindow::ShowSplashScreen(picture, kShownMs));
+        QVERIFY2(upLate, "the splash did not stay up until nine tenths of its time");
         QVERIFY(CSplashWindow::current() == nullptr);
         QVERIFY(CSplashWindow::SkipRequested({"MovraViewer", "--no-splash"}));
     }

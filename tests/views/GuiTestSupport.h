@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 #include "views/CMapDlg.h"
 
@@ -53,29 +53,25 @@ inline void PrepareEnvironment() {
     WriteSettingsFile(kOfflineSettings);
 }
 
-// The value of movraMapState() after every call made so far.
+// The value of movraMapState() after every call made so far. A page that
+// does not answer in time fails the running test ("page did not answer")
+// rather than passing for an empty map. (A page that failed to load answers
+// at once, with nothing.)
 inline QVariantMap MapState(CMapDlg& map, int timeoutMs = 20000) {
-    QVariant result;
-    bool done = false;
-    map.Query(QStringLiteral("movraMapState()"), [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < timeoutMs) {
-        QTest::qWait(5);
+    // Shared with the callback, which may still come after a time-out.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    map.Query(QStringLiteral("movraMapState()"),
+              [answer](const QVariant& value) { *answer = value; });
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, timeoutMs)) {
+        QTest::qFail("page did not answer movraMapState()", __FILE__, __LINE__);
+        return {};
     }
-    return result.toMap();
+    return answer->value().toMap();
 }
 
 inline bool WaitForPage(CMapDlg& map, int timeoutMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!map.IsPageReady() && !map.HasPageFailed() && clock.elapsed() < timeoutMs) {
-        QTest::qWait(10);
-    }
-    return map.IsPageReady();
+    return QTest::qWaitFor([&] { return map.IsPageReady() || map.HasPageFailed(); }, timeoutMs) &&
+           map.IsPageReady();
 }
 
 }  // namespace movra::testing
