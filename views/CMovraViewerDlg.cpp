@@ -284,10 +284,11 @@ void CMovraViewerDlg::OnCommand(int id) {
             controller_->SettingsCommand();
             // A new tile server shows at once, over the tracks already drawn.
             const MapTileSettings tiles = MapTileSettings::FromSettingsFile();
-            if (tiles.tileUrl != mapServer_.tiles().tileUrl ||
-                tiles.attribution != mapServer_.tiles().attribution) {
-                mapServer_.SetTiles(tiles);
-                map_->SetTiles(tiles.tileUrl, tiles.attribution);
+            const bool newGround = tiles.tileUrl != mapServer_.tiles().tileUrl ||
+                                   tiles.attribution != mapServer_.tiles().attribution;
+            mapServer_.SetTiles(tiles);  // the tile cache's limit too
+            if (newGround) {
+                map_->SetTiles(tiles.tileUrl, tiles.attribution, mapServer_.TileRoute());
             }
             break;
         }
