@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <algorithm>
+#include <cmath>
 
 #include "app/Messages.h"
 #include "protocol/Trace.h"
@@ -24,7 +26,9 @@
 #include "views/CWaitDlg.h"
 #include "views/DialogSupport.h"
 #include "views/ProgramImages.h"
+#include "views/SplitHandle.h"
 #include "views/Version.h"
+#include "views/WindowMemory.h"
 
 namespace movra {
 
@@ -82,6 +86,13 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
         size = size.boundedTo(screen->availableSize());
     }
     resize(size);
+    // What the user made of the window last time.
+    const WindowMemory memory = WindowMemory::Load();
+    if (!memory.geometry.isEmpty()) {
+        restoreGeometry(memory.geometry);
+    }
+    mapShare_ = memory.split;
+    panel_->SetUserColumnWidths(memory.columnWidths);
 
     SetMapEnlarged(false);
     setWindowTitle(QString::fromLatin1(kVersionText));
@@ -205,6 +216,13 @@ void CMovraViewerDlg::CreateChildWindows() {
         controller_->OnTrackPurposeEdited(index, text);
     });
 
+    splitHandle_ = new SplitHandle(client_);
+    connect(splitHandle_, &SplitHandle::dragged, this, &CMovraViewerDlg::OnSplitDragged);
+    connect(splitHandle_, &SplitHandle::reset, this, [this] {
+        mapShare_.reset();
+        LayOut();
+    });
+
     wait_ = new CWaitDlg(this);
     wait_->hide();
     report_ = new CDrivingRecordDlg(this);
@@ -321,20 +339,37 @@ void CMovraViewerDlg::UpdateMapSizeCommands() {
     }
 }
 
+void CMovraViewerDlg::OnSplitDragged(int x) {
+    const int w = client_->width();
+    if (w <= 0) {
+        return;
+    }
+    mapShare_ = WindowMemory::ClampSplit(double(x) / double(w));
+    LayOut();
+}
+
 void CMovraViewerDlg::LayOut() {
-    if (!map_ || !panel_) {
+    if (!map_ || !panel_ || !splitHandle_) {
         return;
     }
     const int w = client_->width();
     const int h = client_->height();
-    const int split = (2 * w) / 3;
+    int split = (2 * w) / 3;
+    int panelWidth = w / 3;
+    if (mapShare_) {
+        split = std::clamp(int(std::lround(*mapShare_ * w)), 0, w);
+        panelWidth = w - split;
+    }
     // The panel keeps its place; the enlarged map lies over it.
-    panel_->setGeometry(split, 0, w / 3, h);
+    panel_->setGeometry(split, 0, panelWidth, h);
     map_->setGeometry(0, 0, mapEnlarged_ ? w : split, h);
+    splitHandle_->setGeometry(split - SplitHandle::kWidth / 2, 0, SplitHandle::kWidth, h);
+    splitHandle_->setVisible(!mapEnlarged_);
     if (mapEnlarged_) {
         map_->raise();
     } else {
         panel_->raise();
+        splitHandle_->raise();
     }
 }
 
@@ -382,6 +417,9 @@ void CMovraViewerDlg::closeEvent(QCloseEvent* event) {
     if (setUp_ && controller_ && !ConfirmClose()) {
         event->ignore();
         return;
+    }
+    if (setUp_) {
+        WindowMemory{saveGeometry(), mapShare_, panel_->userColumnWidths()}.Save();
     }
     // The child windows go with the program.
     for (QWidget* child : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(wait_),
