@@ -94,6 +94,7 @@ void CMapDlg::OnLoadStarted() {
 void CMapDlg::OnLoadFinished(bool ok) {
     if (ok) {
         state_ = PageState::Ready;
+        tracef("map view: %s loaded\r\n", qUtf8Printable(url_.toString()));
         Flush();
     } else {
         // An unreachable map page leaves an empty view; its calls are lost, as

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
@@ -320,6 +322,32 @@ void CMovraViewerDlg::OnCommand(int id) {
     }
 }
 
+// ---- Files named on the command line ----
+
+void CMovraViewerDlg::OpenFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        filesToOpen_ << QFileInfo(path).absoluteFilePath();
+    }
+    if (fileBeingOpened_.isEmpty()) {
+        OpenNextFile();
+    }
+}
+
+void CMovraViewerDlg::OpenNextFile() {
+    fileBeingOpened_.clear();
+    if (!controller_ || filesToOpen_.isEmpty()) {
+        openedAFile_ = false;
+        return;
+    }
+    fileBeingOpened_ = filesToOpen_.takeFirst();
+    const LoadFilter filter = fileBeingOpened_.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive)
+                                  ? LoadFilter::Gpx
+                                  : LoadFilter::LogFile;
+    tracef("opening %s\r\n", qUtf8Printable(fileBeingOpened_));
+    ++fileLoadsRunning_;  // read from a file the user has
+    controller_->LoadFile(fileBeingOpened_.toStdString(), filter);
+}
+
 // ---- Layout ----
 
 void CMovraViewerDlg::SetMapEnlarged(bool enlarged) {
@@ -456,6 +484,15 @@ void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
         default:
             break;
     }
+    const bool fileDone =
+        outcome == SessionOutcome::FilesLoaded || outcome == SessionOutcome::FileFailed;
+    if (!fileBeingOpened_.isEmpty() && fileDone && !saving_) {
+        tracef("%s: %zu tracks shown\r\n", qUtf8Printable(fileBeingOpened_),
+               controller_ ? controller_->tracks().size() : std::size_t(0));
+        openedAFile_ = true;
+        // The next file once this report has been handled everywhere.
+        QTimer::singleShot(0, this, &CMovraViewerDlg::OpenNextFile);
+    }
     emit sessionEnded(int(outcome));
 }
 
@@ -463,6 +500,10 @@ void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
 
 MessageAnswer CMovraViewerDlg::ShowMessage(const std::string& text, const std::string& caption,
                                            MessageIcon icon, MessageButtons buttons) {
+    // Files opened together stay together: the later ones join the first.
+    if (openedAFile_ && !fileBeingOpened_.isEmpty() && text == kConfirmClearText) {
+        return MessageAnswer::No;
+    }
     if (messageResponder_) {
         if (std::optional<MessageAnswer> answer = messageResponder_(text, caption, icon, buttons)) {
             return *answer;

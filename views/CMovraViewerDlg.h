@@ -83,6 +83,12 @@ public:
     // Runs a command of the menu or the toolbar.
     void OnCommand(int id);
 
+    // Opens .dat and GPX files (by their extension; anything else is taken
+    // for a .dat file) one after another, each as the load command opens the
+    // file chosen in its dialog; the tracks of the later files join those of
+    // the first.
+    void OpenFiles(const QStringList& paths);
+
     QAction* action(int id) const;
     QToolBar* toolBar() const { return toolBar_; }
     // The toolbar's command ids, left to right.
@@ -169,6 +175,7 @@ private:
     void LayOut();
     void SetMapEnlarged(bool enlarged);
     void OnSplitDragged(int x);
+    void OpenNextFile();
     void UpdateMapSizeCommands();
     std::optional<FileChoice> ChooseFile(bool save, const std::vector<FileFilter>& filters);
     // Asks before closing; true when the window may close.
@@ -212,6 +219,11 @@ private:
     int lastSaveFilter_ = -1;
     bool saving_ = false;
     std::optional<SessionOutcome> saveOutcome_;
+
+    // Files of OpenFiles still to open, and the one being opened.
+    QStringList filesToOpen_;
+    QString fileBeingOpened_;
+    bool openedAFile_ = false;
 
     MessageResponder messageResponder_;
     FileResponder fileResponder_;
