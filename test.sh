@@ -3,7 +3,8 @@
 #   1. the whole program (warnings as errors) and its test suite;
 #   2. the plain C++ core again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the libFuzzer targets for a short while each;
-#   4. the benchmarks, briefly, to prove they run.
+#   4. the benchmarks, briefly, to prove they run;
+#   5. the Debian package, built and checked with dpkg-deb and lintian.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,6 +26,9 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j"$jobs"
 echo "== tests"
 ctest --preset ci -j"$jobs"
+
+echo "== Debian package"
+scripts/check-package.sh build
 
 echo "== core under ASan/UBSan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

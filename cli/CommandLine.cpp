@@ -119,6 +119,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 command.kind = CommandKind::Help;
                 return ParseResult{command, {}};
             }
+            if (argument == "--version") {
+                command.kind = CommandKind::Version;
+                return ParseResult{command, {}};
+            }
             static const std::pair<const char*, CommandKind> kCommands[] = {
                 {"ports", CommandKind::Ports},     {"read", CommandKind::Read},
                 {"erase", CommandKind::Erase},     {"decode", CommandKind::Decode},
@@ -267,6 +271,7 @@ const char* UsageText() {
            "  movra convert INPUT... [--no-geocode] OUTPUTS\n"
            "  movra emulate --model MODEL [--demo | --gpx FILE] [--link PATH] [--pace]\n"
            "                [--fault NAME]\n"
+           "  movra --version\n"
            "OUTPUTS, any of:\n"
            "  --dat FILE --list-csv FILE --path-csv FILE --gpx FILE --selected-only --json\n";
 }

@@ -10,7 +10,7 @@
 
 namespace movra::cli {
 
-enum class CommandKind { Help, Ports, Read, Erase, Decode, Convert, Emulate };
+enum class CommandKind { Help, Version, Ports, Read, Erase, Decode, Convert, Emulate };
 
 // Which tracks `--pick` chooses from the log file list.
 struct PickSpec {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MovraViewerController.h"
+#include "app/ProgramVersion.h"
 #include "app/WorkerRunner.h"
 #include "cli/CliServices.h"
 #include "cli/CommandLine.h"
@@ -617,6 +618,9 @@ int RunMovra(int argc, char** argv) {
     switch (command.kind) {
         case CommandKind::Help:
             std::printf("%s", UsageText());
+            return kExitOk;
+        case CommandKind::Version:
+            std::printf("movra (MovraViewer) %s\n", kProgramVersion);
             return kExitOk;
         case CommandKind::Emulate:
             return RunEmulate(command.emulatorArguments);

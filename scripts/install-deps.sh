@@ -16,6 +16,9 @@ PACKAGES=(
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # map page library, Korean font for the report, headless display and PDF checks
   libjs-leaflet fonts-nanum xvfb xauth poppler-utils
+  # the Debian package: dependencies (dpkg-shlibdeps), checks of the package,
+  # its menu entry and its file types
+  dpkg-dev lintian desktop-file-utils shared-mime-info
 )
 
 missing=()

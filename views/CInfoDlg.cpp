@@ -5,8 +5,10 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "views/CComboListCtrl.h"
 #include "views/CheckBoxHeaderView.h"
@@ -16,12 +18,14 @@ namespace movra {
 namespace {
 
 constexpr int kSwatchColumn = 1;
+// The least widths a column gets; a header or ITEM text wider than that on
+// the user's font widens its column (the widths were made for one font).
 constexpr int kInitialColumnWidth = 40;
 constexpr int kUsageColumnWidth = 80;
 constexpr int kItemColumnWidth = 120;
 constexpr int kValueColumnWidth = 200;
-// The item list's VALUE column is the panel's width less this.
-constexpr int kValueColumnMargin = 124;
+// The item list's VALUE column is the panel's width less the ITEM column and this.
+constexpr int kValueColumnMargin = 4;
 
 // The swatch column shows the track's colour, also in a selected row, so the
 // colour can always be matched with the map.
@@ -94,7 +98,6 @@ CInfoDlg::CInfoDlg(QWidget* parent) : QWidget(parent) {
     trackList_->setColumnCount(kColumnCount);
     for (int column = 0; column < kColumnCount; ++column) {
         trackList_->setHorizontalHeaderItem(column, CenteredItem(titles.at(column)));
-        trackList_->setColumnWidth(column, kInitialColumnWidth);
     }
     trackList_->setItemDelegateForColumn(kSwatchColumn, new SwatchDelegate(trackList_));
     // Every column but the purpose is closed to free text; the usage is chosen
@@ -128,6 +131,15 @@ CInfoDlg::CInfoDlg(QWidget* parent) : QWidget(parent) {
         itemList_->setItem(row, 0, CenteredItem(items.at(row)));
         itemList_->setItem(row, 1, new QTableWidgetItem(QStringLiteral("-")));
     }
+
+    ApplyColumnWidths(false);
+    // A column the user widened or narrowed keeps that width from then on.
+    connect(trackList_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!adjustingColumns_) {
+                    userColumnWidths_[column] = width;
+                }
+            });
 
     connect(trackList_, &CComboListCtrl::tickChanged, this, &CInfoDlg::OnTickChanged);
     connect(trackList_, &CComboListCtrl::itemClicked, this, &CInfoDlg::OnItemClicked);
@@ -173,8 +185,7 @@ void CInfoDlg::FillTrackList(const std::vector<Track>& tracks) {
         panelTracks_[std::size_t(i)].selected = 1;
         trackList_->SetCheck(i, true);
     }
-    trackList_->resizeColumnsToContents();
-    trackList_->setColumnWidth(kUsageColumn, kUsageColumnWidth);
+    ApplyColumnWidths(true);
     trackList_->setUpdatesEnabled(true);
     trackList_->checkBoxHeader()->SetChecked(true);
 }
@@ -253,6 +264,46 @@ void CInfoDlg::OnEditDone(int controlId, int row, int column, const QString& tex
     }
 }
 
+void CInfoDlg::SetUserColumnWidths(const std::map<int, int>& widths) {
+    userColumnWidths_.clear();
+    for (const auto& [column, width] : widths) {
+        if (column >= 0 && column < kColumnCount && width >= 0) {
+            userColumnWidths_[column] = width;
+        }
+    }
+    ApplyColumnWidths(trackList_->rowCount() > 0);
+}
+
+void CInfoDlg::ApplyColumnWidths(bool fitContents) {
+    const QScopedValueRollback<bool> adjusting(adjustingColumns_, true);
+    if (fitContents) {
+        trackList_->resizeColumnsToContents();  // contents and header alike
+    }
+    const QHeaderView* header = trackList_->horizontalHeader();
+    for (int column = 0; column < kColumnCount; ++column) {
+        int width = fitContents ? trackList_->columnWidth(column) : kInitialColumnWidth;
+        if (fitContents && column == kUsageColumn) {
+            width = kUsageColumnWidth;  // room for the drop-down's choices
+        }
+        width = std::max(width, header->sectionSizeHint(column));
+        if (const auto user = userColumnWidths_.find(column); user != userColumnWidths_.end()) {
+            width = user->second;
+        }
+        trackList_->setColumnWidth(column, width);
+    }
+    const QAbstractItemView* items = itemList_;
+    itemList_->setColumnWidth(0, std::max(kItemColumnWidth, items->sizeHintForColumn(0)));
+    LayOut(width(), height());
+}
+
+void CInfoDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Another font (the desktop's setting changed): the texts need other widths.
+    if (event->type() == QEvent::FontChange && trackList_ && itemList_) {
+        ApplyColumnWidths(trackList_->rowCount() > 0);
+    }
+}
+
 void CInfoDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayOut(event->size().width(), event->size().height());
@@ -265,7 +316,7 @@ void CInfoDlg::LayOut(int cx, int cy) {
     const int itemHeight = kItemRowCount * h + 4;
     itemList_->setGeometry(0, cy - itemHeight, cx, itemHeight);
     trackList_->setGeometry(0, 0, cx, qMax(0, cy - itemHeight));
-    itemList_->setColumnWidth(1, qMax(0, cx - kValueColumnMargin));
+    itemList_->setColumnWidth(1, qMax(0, cx - itemList_->columnWidth(0) - kValueColumnMargin));
 }
 
 }  // namespace movra

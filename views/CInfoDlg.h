@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     CComboListCtrl* trackList() const { return trackList_; }
     QTableWidget* itemList() const { return itemList_; }
 
+    // Widths of the track list's columns that the user set by hand (column →
+    // pixels); they win over the widths a fill gives. Kept in the profile by
+    // the main window.
+    const std::map<int, int>& userColumnWidths() const { return userColumnWidths_; }
+    void SetUserColumnWidths(const std::map<int, int>& widths);
+
     // The header texts of the track list and the ITEM texts of the item list.
     static QStringList TrackColumnTitles();
     static QStringList ItemTitles();
@@ -65,6 +72,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnTickChanged(int row, bool ticked);
@@ -73,6 +81,9 @@ private:
     void OnComboItemsRequested(int column, QStringList* choices);
     void OnEditDone(int controlId, int row, int column, const QString& text);
     void LayOut(int cx, int cy);
+    // The column widths: fitted to the rows when `fitContents`, never narrower
+    // than the header's text, the user's own widths over both.
+    void ApplyColumnWidths(bool fitContents);
 
     CComboListCtrl* trackList_ = nullptr;
     QTableWidget* itemList_ = nullptr;
@@ -80,6 +91,8 @@ private:
     int tickState_ = 0;
     std::string editedUsage_;
     std::string editedPurpose_;
+    std::map<int, int> userColumnWidths_;
+    bool adjustingColumns_ = false;  // the program, not the user, is sizing columns
 };
 
 }  // namespace movra

@@ -94,6 +94,7 @@ void CMapDlg::OnLoadStarted() {
 void CMapDlg::OnLoadFinished(bool ok) {
     if (ok) {
         state_ = PageState::Ready;
+        tracef("map view: %s loaded\r\n", qUtf8Printable(url_.toString()));
         Flush();
     } else {
         // An unreachable map page leaves an empty view; its calls are lost, as
@@ -132,11 +133,13 @@ void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
     Flush();
 }
 
-void CMapDlg::SetTiles(const QString& tileUrl, const QString& attribution) {
+void CMapDlg::SetTiles(const QString& tileUrl, const QString& attribution,
+                       const QString& tileRoute) {
     // Not a map call: texts from the settings go in as string literals.
     const QString script =
-        QStringLiteral("if (typeof movraSetTileLayer === 'function') movraSetTileLayer(%1, %2)")
-            .arg(JavaScriptStringLiteral(tileUrl), JavaScriptStringLiteral(attribution));
+        QStringLiteral("if (typeof movraSetTileLayer === 'function') movraSetTileLayer(%1, %2, %3)")
+            .arg(JavaScriptStringLiteral(tileUrl), JavaScriptStringLiteral(attribution),
+                 JavaScriptStringLiteral(tileRoute));
     ExecuteScript(script.toStdString());
 }
 

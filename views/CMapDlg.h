@@ -52,9 +52,11 @@ public:
     // Runs the calls in order; they leave together with any calls still held.
     void ExecuteScripts(const std::vector<std::string>& scripts);
 
-    // Swaps the page's tile layer (empty url: none) over what is drawn; a page
-    // from elsewhere without that function ignores it.
-    void SetTiles(const QString& tileUrl, const QString& attribution);
+    // Swaps the page's tile layer (empty url: none) over what is drawn, loaded
+    // through `tileRoute` when given (the program's tile cache); a page from
+    // elsewhere without that function ignores it.
+    void SetTiles(const QString& tileUrl, const QString& attribution,
+                  const QString& tileRoute = QString());
 
     // Evaluates `expression` in the page after every call made so far and hands
     // its value to `done` (on this thread). Held like a call while the page loads.

@@ -3,12 +3,16 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <cmath>
 
 #include "app/Messages.h"
 #include "protocol/Trace.h"
@@ -24,7 +28,9 @@
 #include "views/CWaitDlg.h"
 #include "views/DialogSupport.h"
 #include "views/ProgramImages.h"
+#include "views/SplitHandle.h"
 #include "views/Version.h"
+#include "views/WindowMemory.h"
 
 namespace movra {
 
@@ -82,6 +88,13 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
         size = size.boundedTo(screen->availableSize());
     }
     resize(size);
+    // What the user made of the window last time.
+    const WindowMemory memory = WindowMemory::Load();
+    if (!memory.geometry.isEmpty()) {
+        restoreGeometry(memory.geometry);
+    }
+    mapShare_ = memory.split;
+    panel_->SetUserColumnWidths(memory.columnWidths);
 
     SetMapEnlarged(false);
     setWindowTitle(QString::fromLatin1(kVersionText));
@@ -205,6 +218,13 @@ void CMovraViewerDlg::CreateChildWindows() {
         controller_->OnTrackPurposeEdited(index, text);
     });
 
+    splitHandle_ = new SplitHandle(client_);
+    connect(splitHandle_, &SplitHandle::dragged, this, &CMovraViewerDlg::OnSplitDragged);
+    connect(splitHandle_, &SplitHandle::reset, this, [this] {
+        mapShare_.reset();
+        LayOut();
+    });
+
     wait_ = new CWaitDlg(this);
     wait_->hide();
     report_ = new CDrivingRecordDlg(this);
@@ -284,10 +304,11 @@ void CMovraViewerDlg::OnCommand(int id) {
             controller_->SettingsCommand();
             // A new tile server shows at once, over the tracks already drawn.
             const MapTileSettings tiles = MapTileSettings::FromSettingsFile();
-            if (tiles.tileUrl != mapServer_.tiles().tileUrl ||
-                tiles.attribution != mapServer_.tiles().attribution) {
-                mapServer_.SetTiles(tiles);
-                map_->SetTiles(tiles.tileUrl, tiles.attribution);
+            const bool newGround = tiles.tileUrl != mapServer_.tiles().tileUrl ||
+                                   tiles.attribution != mapServer_.tiles().attribution;
+            mapServer_.SetTiles(tiles);  // the tile cache's limit too
+            if (newGround) {
+                map_->SetTiles(tiles.tileUrl, tiles.attribution, mapServer_.TileRoute());
             }
             break;
         }
@@ -299,6 +320,32 @@ void CMovraViewerDlg::OnCommand(int id) {
         default:
             break;
     }
+}
+
+// ---- Files named on the command line ----
+
+void CMovraViewerDlg::OpenFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        filesToOpen_ << QFileInfo(path).absoluteFilePath();
+    }
+    if (fileBeingOpened_.isEmpty()) {
+        OpenNextFile();
+    }
+}
+
+void CMovraViewerDlg::OpenNextFile() {
+    fileBeingOpened_.clear();
+    if (!controller_ || filesToOpen_.isEmpty()) {
+        openedAFile_ = false;
+        return;
+    }
+    fileBeingOpened_ = filesToOpen_.takeFirst();
+    const LoadFilter filter = fileBeingOpened_.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive)
+                                  ? LoadFilter::Gpx
+                                  : LoadFilter::LogFile;
+    tracef("opening %s\r\n", qUtf8Printable(fileBeingOpened_));
+    ++fileLoadsRunning_;  // read from a file the user has
+    controller_->LoadFile(fileBeingOpened_.toStdString(), filter);
 }
 
 // ---- Layout ----
@@ -320,20 +367,37 @@ void CMovraViewerDlg::UpdateMapSizeCommands() {
     }
 }
 
+void CMovraViewerDlg::OnSplitDragged(int x) {
+    const int w = client_->width();
+    if (w <= 0) {
+        return;
+    }
+    mapShare_ = WindowMemory::ClampSplit(double(x) / double(w));
+    LayOut();
+}
+
 void CMovraViewerDlg::LayOut() {
-    if (!map_ || !panel_) {
+    if (!map_ || !panel_ || !splitHandle_) {
         return;
     }
     const int w = client_->width();
     const int h = client_->height();
-    const int split = (2 * w) / 3;
+    int split = (2 * w) / 3;
+    int panelWidth = w / 3;
+    if (mapShare_) {
+        split = std::clamp(int(std::lround(*mapShare_ * w)), 0, w);
+        panelWidth = w - split;
+    }
     // The panel keeps its place; the enlarged map lies over it.
-    panel_->setGeometry(split, 0, w / 3, h);
+    panel_->setGeometry(split, 0, panelWidth, h);
     map_->setGeometry(0, 0, mapEnlarged_ ? w : split, h);
+    splitHandle_->setGeometry(split - SplitHandle::kWidth / 2, 0, SplitHandle::kWidth, h);
+    splitHandle_->setVisible(!mapEnlarged_);
     if (mapEnlarged_) {
         map_->raise();
     } else {
         panel_->raise();
+        splitHandle_->raise();
     }
 }
 
@@ -382,6 +446,9 @@ void CMovraViewerDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (setUp_) {
+        WindowMemory{saveGeometry(), mapShare_, panel_->userColumnWidths()}.Save();
+    }
     // The child windows go with the program.
     for (QWidget* child : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(wait_),
                            static_cast<QWidget*>(report_), static_cast<QWidget*>(logFileList_),
@@ -417,6 +484,15 @@ void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
         default:
             break;
     }
+    const bool fileDone =
+        outcome == SessionOutcome::FilesLoaded || outcome == SessionOutcome::FileFailed;
+    if (!fileBeingOpened_.isEmpty() && fileDone && !saving_) {
+        tracef("%s: %zu tracks shown\r\n", qUtf8Printable(fileBeingOpened_),
+               controller_ ? controller_->tracks().size() : std::size_t(0));
+        openedAFile_ = true;
+        // The next file once this report has been handled everywhere.
+        QTimer::singleShot(0, this, &CMovraViewerDlg::OpenNextFile);
+    }
     emit sessionEnded(int(outcome));
 }
 
@@ -424,6 +500,10 @@ void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
 
 MessageAnswer CMovraViewerDlg::ShowMessage(const std::string& text, const std::string& caption,
                                            MessageIcon icon, MessageButtons buttons) {
+    // Files opened together stay together: the later ones join the first.
+    if (openedAFile_ && !fileBeingOpened_.isEmpty() && text == kConfirmClearText) {
+        return MessageAnswer::No;
+    }
     if (messageResponder_) {
         if (std::optional<MessageAnswer> answer = messageResponder_(text, caption, icon, buttons)) {
             return *answer;

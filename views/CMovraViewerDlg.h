@@ -11,6 +11,9 @@
 // Layout: below the toolbar the client width W is split into the map,
 // (2 * W) / 3 wide, and the panel at x = (2 * W) / 3, W / 3 wide; "맵화면 크게"
 // gives the map the full width over the panel, "맵화면 작게" takes it back.
+// The border between them can be dragged (a double click puts it back); the
+// share the user gave the map, the window's size and place and the column
+// widths the user set are kept in the profile for the next run.
 //
 // Closing the window (or "끝내기") while tracks that came from a logger, a
 // merge or an edit have not been saved asks first: Yes runs the save command
@@ -46,6 +49,7 @@ class CWaitDlg;
 class CDrivingRecordDlg;
 class CLogFileListDlg;
 class CTrackListDlg;
+class SplitHandle;
 
 class CMovraViewerDlg : public QMainWindow, public UserInterface, private SessionObserver {
     Q_OBJECT
@@ -79,11 +83,20 @@ public:
     // Runs a command of the menu or the toolbar.
     void OnCommand(int id);
 
+    // Opens .dat and GPX files (by their extension; anything else is taken
+    // for a .dat file) one after another, each as the load command opens the
+    // file chosen in its dialog; the tracks of the later files join those of
+    // the first.
+    void OpenFiles(const QStringList& paths);
+
     QAction* action(int id) const;
     QToolBar* toolBar() const { return toolBar_; }
     // The toolbar's command ids, left to right.
     std::vector<int> ToolBarCommands() const;
     bool mapEnlarged() const { return mapEnlarged_; }
+    // The map's share of the width the user dragged the border to; none: two thirds.
+    std::optional<double> mapShare() const { return mapShare_; }
+    SplitHandle* splitHandle() const { return splitHandle_; }
 
     MovraViewerController& controller() { return *controller_; }
     CMapDlg* mapView() const { return map_; }
@@ -161,6 +174,8 @@ private:
     void CreateChildWindows();
     void LayOut();
     void SetMapEnlarged(bool enlarged);
+    void OnSplitDragged(int x);
+    void OpenNextFile();
     void UpdateMapSizeCommands();
     std::optional<FileChoice> ChooseFile(bool save, const std::vector<FileFilter>& filters);
     // Asks before closing; true when the window may close.
@@ -192,9 +207,11 @@ private:
     CDrivingRecordDlg* report_ = nullptr;
     CLogFileListDlg* logFileList_ = nullptr;
     CTrackListDlg* trackList_ = nullptr;
+    SplitHandle* splitHandle_ = nullptr;
 
     bool setUp_ = false;
     bool mapEnlarged_ = false;
+    std::optional<double> mapShare_;
 
     // What has not been saved: tracks from a logger, a merge or an edit.
     bool unsaved_ = false;
@@ -202,6 +219,11 @@ private:
     int lastSaveFilter_ = -1;
     bool saving_ = false;
     std::optional<SessionOutcome> saveOutcome_;
+
+    // Files of OpenFiles still to open, and the one being opened.
+    QStringList filesToOpen_;
+    QString fileBeingOpened_;
+    bool openedAFile_ = false;
 
     MessageResponder messageResponder_;
     FileResponder fileResponder_;

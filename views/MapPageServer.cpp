@@ -10,6 +10,7 @@
 #include "app/SettingsFile.h"
 #include "protocol/Trace.h"
 #include "views/JavaScriptText.h"
+#include "views/MapTileRoute.h"
 
 // The resource files are compiled into a static library; their registration
 // must be pulled in by name or the linker drops it.
@@ -51,15 +52,31 @@ MapTileSettings MapTileSettings::FromSettingsFile() {
         QString::fromStdString(ReadSetting(kMapTileUrlSetting, kDefaultTileUrl)).trimmed();
     settings.attribution =
         QString::fromStdString(ReadSetting(kMapTileAttributionSetting, "")).trimmed();
+    settings.cacheLimit = TileCacheLimitFromSetting(ReadSetting(kMapTileCacheSetting, ""));
     return settings;
 }
 
 MapPageServer::MapPageServer(MapTileSettings tiles, QObject* parent)
-    : QObject(parent), tiles_(std::move(tiles)) {
+    : QObject(parent), tileRoute_(std::make_unique<MapTileRoute>()) {
     InitMapResources();
+    SetTiles(std::move(tiles));
 }
 
-MapPageServer::~MapPageServer() = default;
+MapPageServer::~MapPageServer() {
+    // The server first: no request may reach the tile route while it goes.
+    server_.reset();
+    tileRoute_.reset();
+}
+
+void MapPageServer::SetTiles(MapTileSettings tiles) {
+    tiles_ = std::move(tiles);
+    tileRoute_->SetUpstream(tiles_.tileUrl);
+    tileRoute_->SetCache(tiles_.cacheFolder, tiles_.cacheLimit);
+}
+
+QString MapPageServer::TileRoute() const {
+    return tileRoute_->TileTemplate(port_);
+}
 
 bool MapPageServer::Start(quint16 preferredPort) {
     if (port_ != 0) {
@@ -68,6 +85,10 @@ bool MapPageServer::Start(quint16 preferredPort) {
     server_ = std::make_unique<QHttpServer>();
     server_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            if (request.url().path().startsWith(QLatin1String(MapTileRoute::kPathPrefix))) {
+                tileRoute_->Handle(request, std::move(responder), port_);
+                return;
+            }
             const auto method = request.method();
             if (method != QHttpServerRequest::Method::Get &&
                 method != QHttpServerRequest::Method::Head) {
@@ -128,9 +149,9 @@ std::optional<MapPageServer::Resource> MapPageServer::Find(const QString& path) 
 
 QByteArray MapPageServer::ConfigScript() const {
     const QString script =
-        QStringLiteral("window.movraMapConfig = {tileUrl: %1, attribution: %2};\n")
+        QStringLiteral("window.movraMapConfig = {tileUrl: %1, attribution: %2, tileRoute: %3};\n")
             .arg(JavaScriptStringLiteral(tiles_.tileUrl),
-                 JavaScriptStringLiteral(tiles_.attribution));
+                 JavaScriptStringLiteral(tiles_.attribution), JavaScriptStringLiteral(TileRoute()));
     return script.toUtf8();
 }
 

@@ -10,6 +10,8 @@
 // (MAP_TILE_URL, default the standard OpenStreetMap server; empty draws on a
 // plain background). The page reads it from a small generated script, so the
 // page file itself stays static and can be served from elsewhere (MAP_URL).
+// The page loads its tiles through this server, which keeps them in a disk
+// cache (MAP_TILE_CACHE_MB, default 500; views/MapTileRoute.h).
 
 #include <QByteArray>
 #include <QObject>
@@ -17,6 +19,8 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+
+#include "app/TileCache.h"
 
 class QHttpServer;
 
@@ -31,9 +35,13 @@ inline constexpr const char* kMapUrlSetting = "MAP_URL";
 inline constexpr const char* kMapTileUrlSetting = "MAP_TILE_URL";
 inline constexpr const char* kMapTileAttributionSetting = "MAP_TILE_ATTRIBUTION";
 
+class MapTileRoute;
+
 struct MapTileSettings {
     QString tileUrl = QString::fromLatin1(kDefaultTileUrl);
     QString attribution;  // plain text; empty: the page's own notice for the standard server
+    std::uint64_t cacheLimit = kDefaultTileCacheMegabytes * 1024 * 1024;  // bytes; 0: none
+    QString cacheFolder;  // empty: the user's cache folder
 
     // From the settings file.
     static MapTileSettings FromSettingsFile();
@@ -63,15 +71,21 @@ public:
     };
     std::optional<Resource> Find(const QString& path) const;
 
-    // For pages loaded from now on.
-    void SetTiles(MapTileSettings tiles) { tiles_ = std::move(tiles); }
+    // For pages loaded from now on, and for the tiles asked for from now on.
+    void SetTiles(MapTileSettings tiles);
     const MapTileSettings& tiles() const { return tiles_; }
+
+    // The tile layer's address on this server ("http://127.0.0.1:<port>/tiles/
+    // <server>/{z}/{x}/{y}"); empty before Start or without a tile server.
+    QString TileRoute() const;
+    MapTileRoute& tileRoute() { return *tileRoute_; }
 
     // The generated settings script of the page.
     QByteArray ConfigScript() const;
 
 private:
     MapTileSettings tiles_;
+    std::unique_ptr<MapTileRoute> tileRoute_;
     std::unique_ptr<QHttpServer> server_;
     quint16 port_ = 0;
 };

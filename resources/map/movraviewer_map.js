@@ -9,6 +9,10 @@
 //   setBounds('id')                   fit the view to the path of track id
 //   clear()                           remove every path and marker
 //
+// When an update() draws new paths, the view takes in every path that is not
+// hidden, with a margin: tracks just read or loaded are in sight at once.
+// setBounds() then fits the view to one track.
+//
 // addLogPolyLine carries no id: a path takes the id of the first point pushed
 // after it. A track without points gets no point, so at update() such a path
 // takes its place in the sequence (the ids of one sequence are consecutive), or,
@@ -27,6 +31,9 @@ var DEFAULT_COLOR = '#0000FF';
 
 var config = window.movraMapConfig || {};
 var tileUrl = typeof config.tileUrl === 'string' ? config.tileUrl : DEFAULT_TILE_URL;
+// The program's own server hands the tiles out of its disk cache (fetching
+// from tileUrl only what it does not hold yet); the notice stays tileUrl's.
+var tileRoute = typeof config.tileRoute === 'string' ? config.tileRoute : '';
 
 function escapeHtml(text) {
     return String(text).replace(/[&<>"']/g, function(c) {
@@ -51,22 +58,30 @@ var map = L.map('map', {
     worldCopyJump: false,
 });
 var tileLayer = null;
-function setTiles(url, text) {
+var tilesLoaded = 0;
+var tilesFailed = 0;
+function setTiles(url, text, route) {
     if (tileLayer) {
         tileLayer.remove();
         tileLayer = null;
     }
     tileUrl = typeof url === 'string' ? url : '';
+    tileRoute = typeof route === 'string' ? route : '';
     if (tileUrl !== '') {
-        tileLayer = L.tileLayer(tileUrl, {maxZoom: 19, attribution: attributionFor(tileUrl, text)});
+        // A tile that cannot be had leaves the plain ground; the tracks are
+        // drawn on their own layer and do not wait for tiles.
+        tileLayer = L.tileLayer(tileRoute !== '' ? tileRoute : tileUrl,
+                                {maxZoom: 19, attribution: attributionFor(tileUrl, text)});
+        tileLayer.on('tileload', function() { tilesLoaded += 1; });
+        tileLayer.on('tileerror', function() { tilesFailed += 1; });
         tileLayer.addTo(map);
     }
 }
-setTiles(tileUrl, config.attribution);
+setTiles(tileUrl, config.attribution, tileRoute);
 
 // The settings changed the tile server: the new ground under what is drawn.
-window.movraSetTileLayer = function(url, text) {
-    setTiles(String(url), String(text));
+window.movraSetTileLayer = function(url, text, route) {
+    setTiles(String(url), String(text), route === undefined ? '' : String(route));
 };
 L.Icon.Default.imagePath = 'leaflet/images/';
 
@@ -83,7 +98,10 @@ var waitingSlots = [];
 
 var updates = 0;
 var lastBounds = null;
-var pendingFit = null;
+var pendingFit = null;  // a fit asked for while the view had no size: a function
+// The last fit of all tracks, made again when the view changes size (the window
+// is laid out or resized) until the user moves the map.
+var keptFit = null;
 
 // A number from a call's argument; a blank argument is none (Number reads it as 0).
 function toNumber(text) {
@@ -225,6 +243,7 @@ window.clear = function() {
     waitingSlots = [];
     lastBounds = null;
     pendingFit = null;
+    keptFit = null;
 };
 
 window.addLogPolyLine = function(color) {
@@ -275,9 +294,11 @@ window.update = function() {
             slotById.set(slot.id, slot);
         }
     });
+    var drewPoints = false;
     slots.forEach(function(slot) {
         if (slot.id !== null) {
             installSlot(slot);
+            drewPoints = drewPoints || slot.latlngs.length > 0;
         }
     });
     poiQueue.forEach(function(latlng, k) {
@@ -292,6 +313,10 @@ window.update = function() {
     lastSlot = null;
     poiQueue.clear();
     updates += 1;
+    if (drewPoints) {
+        keptFit = fitShownPaths;
+        fitWhenSized(fitShownPaths);
+    }
 };
 
 window.showRawPath = function(id, visible) {
@@ -312,12 +337,55 @@ window.showRawPath = function(id, visible) {
     }
 };
 
+// Fits jump without an animation: the view is where it belongs as soon as the
+// call returns, also for the next call that looks at it.
 function fitPath(path) {
     if (path.latlngs.length === 1) {
-        map.setView(path.latlngs[0], Math.max(map.getZoom(), 15));
+        map.setView(path.latlngs[0], Math.max(map.getZoom(), 15), {animate: false});
     } else {
-        map.fitBounds(L.latLngBounds(path.latlngs), {padding: [20, 20]});
+        map.fitBounds(L.latLngBounds(path.latlngs), {padding: [20, 20], animate: false});
     }
+}
+
+// A path counts as shown unless it was hidden: the show requests for paths
+// just drawn follow their update(), and the panel's ticks may come before it.
+function isShownOrNew(id) {
+    return shown.has(id) ? shown.get(id) : true;
+}
+
+function fitShownPaths() {
+    var bounds = null;
+    paths.forEach(function(path, id) {
+        if (path.latlngs.length === 0 || !isShownOrNew(id)) {
+            return;
+        }
+        var pathBounds = L.latLngBounds(path.latlngs);
+        if (bounds === null) {
+            bounds = pathBounds;
+        } else {
+            bounds.extend(pathBounds);
+        }
+    });
+    if (bounds === null) {
+        return;
+    }
+    if (bounds.getNorth() === bounds.getSouth() && bounds.getEast() === bounds.getWest()) {
+        map.setView(bounds.getCenter(), Math.max(map.getZoom(), 15), {animate: false});
+    } else {
+        // A margin round the tracks, and no closer than a street for a short one.
+        map.fitBounds(bounds, {padding: [30, 30], maxZoom: 17, animate: false});
+    }
+}
+
+// A view without size cannot be fitted; the fit is done once it has one.
+function fitWhenSized(fit) {
+    var size = map.getSize();
+    if (size.x === 0 || size.y === 0) {
+        pendingFit = fit;
+        return;
+    }
+    pendingFit = null;
+    fit();
 }
 
 window.setBounds = function(id) {
@@ -330,24 +398,29 @@ window.setBounds = function(id) {
     if (!path || path.latlngs.length === 0) {
         return;
     }
-    var size = map.getSize();
-    if (size.x === 0 || size.y === 0) {
-        // A view without size cannot be fitted; do it once the view has one.
-        pendingFit = trackId;
-        return;
-    }
-    pendingFit = null;
-    fitPath(path);
+    keptFit = null;
+    fitWhenSized(function() {
+        if (paths.get(trackId) === path && path.latlngs.length > 0) {
+            fitPath(path);
+        }
+    });
 };
 
 map.on('resize', function() {
-    if (pendingFit !== null && paths.has(pendingFit)) {
-        var path = paths.get(pendingFit);
-        pendingFit = null;
-        if (path.latlngs.length > 0) {
-            fitPath(path);
-        }
+    var size = map.getSize();
+    if (size.x === 0 || size.y === 0) {
+        return;
     }
+    var fit = pendingFit !== null ? pendingFit : keptFit;
+    pendingFit = null;
+    if (fit !== null) {
+        fit();
+    }
+});
+
+// Once the user takes the map in hand, a new size no longer refits it.
+['mousedown', 'wheel', 'touchstart', 'keydown'].forEach(function(type) {
+    map.getContainer().addEventListener(type, function() { keptFit = null; }, true);
 });
 
 // What the page holds, for tests and diagnostics. Changes nothing.
@@ -355,15 +428,18 @@ window.movraMapState = function() {
     var ids = Array.from(paths.keys()).sort(function(a, b) { return a - b; });
     var numbers = Array.from(markers.keys()).sort(function(a, b) { return a - b; });
     var center = map.getCenter();
+    var view = map.getBounds();
     return {
         paths: ids.map(function(id) {
             var path = paths.get(id);
+            var b = path.latlngs.length > 0 ? L.latLngBounds(path.latlngs) : null;
             return {
                 id: id,
                 color: path.color,
                 points: path.latlngs.length,
                 visible: path.visible && path.layer !== null && map.hasLayer(path.layer),
                 shown: path.visible,
+                bounds: b ? [b.getSouth(), b.getWest(), b.getNorth(), b.getEast()] : null,
             };
         }),
         markers: numbers.map(function(k) {
@@ -374,8 +450,12 @@ window.movraMapState = function() {
         lastBounds: lastBounds,
         pendingSlots: slots.length,
         tileUrl: tileUrl,
+        tileRoute: tileRoute,
+        tilesLoaded: tilesLoaded,
+        tilesFailed: tilesFailed,
         zoom: map.getZoom(),
         center: [center.lat, center.lng],
+        view: [view.getSouth(), view.getWest(), view.getNorth(), view.getEast()],
     };
 };
 })();

@@ -147,5 +147,11 @@ TEST(CommandLineTest, HelpGoesToStdoutWithStatusZero) {
     EXPECT_NE(result.out.find("--list-csv FILE"), std::string::npos);
 }
 
+TEST(CommandLineTest, VersionNamesTheProgramsVersion) {
+    const testing::ProcessResult result = testing::RunProcess({MOVRA_BINARY, "--version"}, {});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "movra (MovraViewer) " MOVRA_VERSION "\n");
+}
+
 }  // namespace
 }  // namespace movra::cli

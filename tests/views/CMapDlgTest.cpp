@@ -37,6 +37,32 @@ struct PathState {
     bool visible;
 };
 
+// South, west, north, east of the view, or of a path's points.
+struct Box {
+    double south, west, north, east;
+    bool Contains(const Box& other) const {
+        return south <= other.south && west <= other.west && north >= other.north &&
+               east >= other.east;
+    }
+};
+
+Box ToBox(const QVariant& value) {
+    const QVariantList list = value.toList();
+    if (list.size() != 4) {
+        return {0, 0, 0, 0};
+    }
+    return {list[0].toDouble(), list[1].toDouble(), list[2].toDouble(), list[3].toDouble()};
+}
+
+Box PathBox(const QVariantMap& state, int id) {
+    for (const QVariant& entry : state.value(QStringLiteral("paths")).toList()) {
+        if (entry.toMap().value("id").toInt() == id) {
+            return ToBox(entry.toMap().value("bounds"));
+        }
+    }
+    return {0, 0, 0, 0};
+}
+
 QList<PathState> Paths(const QVariantMap& state) {
     QList<PathState> paths;
     for (const QVariant& entry : state.value(QStringLiteral("paths")).toList()) {
@@ -205,6 +231,40 @@ private slots:
         QVERIFY2(qAbs(center[0].toDouble() - 35.11) < 0.05, qPrintable(center[0].toString()));
         QVERIFY2(qAbs(center[1].toDouble() - 129.01) < 0.05, qPrintable(center[1].toString()));
         QVERIFY(state.value("zoom").toInt() > 10);
+    }
+
+    void drawingNewTracksBringsEveryShownTrackIntoView() {
+        // Two drives in Seoul, read from a logger: both in view without a
+        // click, much closer than the start view of the whole country.
+        map_->ExecuteScripts(DrawTracksCalls(
+            {MakeTrack(1, 20, 37.5f, 127.0f), MakeTrack(2, 20, 37.6f, 127.1f)}, {}));
+        QVariantMap state = MapState(*map_);
+        Box view = ToBox(state.value("view"));
+        QVERIFY(view.Contains(PathBox(state, 0)));
+        QVERIFY(view.Contains(PathBox(state, 1)));
+        QVERIFY2(state.value("zoom").toInt() >= 10, qPrintable(state.value("zoom").toString()));
+
+        // A drive far east is added and hidden; then a file brings one on Jeju
+        // and one in the north: the view takes in all but the hidden one.
+        map_->ExecuteScripts(FileLoadedCalls({MakeTrack(3, 10, 35.0f, 136.0f)}, 2));
+        state = MapState(*map_);
+        QVERIFY(ToBox(state.value("view")).Contains(PathBox(state, 2)));
+        map_->ExecuteScript(TrackVisibilityCall(2, false));
+        map_->ExecuteScripts(
+            FileLoadedCalls({MakeTrack(4, 10, 33.4f, 126.5f), MakeTrack(5, 10, 38.2f, 127.2f)}, 3));
+        state = MapState(*map_);
+        view = ToBox(state.value("view"));
+        for (int id : {0, 1, 3, 4}) {
+            QVERIFY2(view.Contains(PathBox(state, id)), qPrintable(QString::number(id)));
+        }
+        QVERIFY(!view.Contains(PathBox(state, 2)));
+
+        // A row click still fits its own track only.
+        map_->ExecuteScript(TrackFocusCall(3));
+        state = MapState(*map_);
+        view = ToBox(state.value("view"));
+        QVERIFY(view.Contains(PathBox(state, 3)));
+        QVERIFY(!view.Contains(PathBox(state, 0)));
     }
 
     void callsTravelInFewBatchesAndAFaultStaysAlone() {

@@ -127,6 +127,19 @@ private slots:
         const QVariantMap state = MapState(*window.mapView());
         const QVariantList paths = state.value("paths").toList();
         QCOMPARE(paths.size(), int(tracks.size()));
+        // Every drive is in view without a click: the view's box holds each path's.
+        const QVariantList view = state.value("view").toList();
+        QCOMPARE(view.size(), 4);
+        for (int i = 0; i < paths.size(); ++i) {
+            const QVariantList box = paths[i].toMap().value("bounds").toList();
+            QCOMPARE(box.size(), 4);
+            QVERIFY2(view[0].toDouble() <= box[0].toDouble() &&
+                         view[1].toDouble() <= box[1].toDouble() &&
+                         view[2].toDouble() >= box[2].toDouble() &&
+                         view[3].toDouble() >= box[3].toDouble(),
+                     qPrintable(QStringLiteral("track %1 is out of view").arg(i)));
+        }
+        QVERIFY(state.value("zoom").toInt() > 7);  // closer than the start view of the country
         for (int i = 0; i < paths.size(); ++i) {
             const QVariantMap path = paths[i].toMap();
             QCOMPARE(path.value("id").toInt(), i);
@@ -141,10 +154,8 @@ private slots:
 
         const QString screenshot = qEnvironmentVariable("MOVRA_SCREENSHOT");
         if (!screenshot.isEmpty()) {
-            // Show the first drive in the item list and let the map settle.
-            QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              rows->visualRect(rows->model()->index(0, 2)).center());
-            window.mapView()->ExecuteScript("setBounds('0')");
+            // The drives as the read left them, all in view; let the tiles
+            // (when a tile server is set) come in.
             QTest::qWait(2500);
             QPixmap picture = window.screen()->grabWindow(
                 0, window.frameGeometry().x(), window.frameGeometry().y(),

@@ -40,6 +40,8 @@ inline void PrepareEnvironment() {
     qputenv("TZ", "Asia/Seoul");
     qputenv("MOVRA_CONFIG_DIR", TestConfigDir().path().toUtf8());
     qputenv("XDG_CONFIG_HOME", TestConfigDir().filePath(QStringLiteral("xdg")).toUtf8());
+    // Map tiles, should a test ask for them, are kept in the run's folder too.
+    qputenv("XDG_CACHE_HOME", TestConfigDir().filePath(QStringLiteral("cache")).toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
