@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "protocol/TextNumbers.h"
+#include "tracks/Conversion.h"
+#include "tracks/Geodesy.h"
 
 namespace movra {
 namespace {
@@ -38,6 +40,54 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
 
 bool KnownAddress(const std::string& address) {
     return !address.empty() && address != "No Data";
+}
+
+bool StartsWithDate(std::string_view text) {
+    return DateWithWeekday(text) != text;
+}
+
+// A distance text that holds a number ("12.345 KM"; not "" or "KM").
+bool HasNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+    }
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+// The track's start as "YYYY-MM-DD hh:mm:ss": its start time text, or for a
+// track that has none (a GPX file without the logger's summary, a logger's
+// drive) the local time of its first fix.
+std::string StartOf(const Track& track) {
+    if (!StartsWithDate(track.startTime) && !track.points.empty() &&
+        track.points.front().time != 0) {
+        return LocalTimeText(track.points.front().time);
+    }
+    return track.startTime;
+}
+
+// The track's distance text, or for a track without one its length measured
+// on the grid as converted tracks are.
+std::int64_t TrackTenths(const Track& track) {
+    if (HasNumber(track.distance)) {
+        return DistanceTenths(track.distance);
+    }
+    CoordinateConverter grid;
+    grid.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
+    grid.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
+    double metres = 0.0;
+    for (std::size_t i = 1; i < track.points.size(); ++i) {
+        const TrackPoint& a = track.points[i - 1];
+        const TrackPoint& b = track.points[i];
+        metres += GridDistance(grid, a.lon, a.lat, b.lon, b.lat);
+    }
+    return KilometresToTenths(metres / 1000.0);
 }
 
 }  // namespace
@@ -116,22 +166,27 @@ VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecor
 
     // Time order by the start time text: every track has one in the same
     // sortable form, also the tracks of a .dat file whose points carry no time.
-    std::vector<const Track*> chosen;
+    struct Chosen {
+        const Track* track;
+        std::string start;
+    };
+    std::vector<Chosen> chosen;
     for (const Track& track : tracks) {
         if (!selectedOnly || track.selected != 0) {
-            chosen.push_back(&track);
+            chosen.push_back(Chosen{&track, StartOf(track)});
         }
     }
     std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const Track* a, const Track* b) { return a->startTime < b->startTime; });
+                     [](const Chosen& a, const Chosen& b) { return a.start < b.start; });
 
     std::int64_t odometer = OdometerTenths(vehicle.odometerStart);
-    for (const Track* track : chosen) {
+    for (const Chosen& entry : chosen) {
+        const Track* track = entry.track;
         VehicleLogRow row;
-        row.date = DateWithWeekday(track->startTime);
+        row.date = DateWithWeekday(entry.start);
         row.department = vehicle.department;
         row.driver = settings.employeeName;
-        row.distance = DistanceTenths(track->distance);
+        row.distance = TrackTenths(*track);
         row.odometerBefore = odometer;
         row.odometerAfter = odometer + row.distance;
         odometer = row.odometerAfter;
@@ -154,8 +209,8 @@ VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecor
         log.businessRatio = (twice + half) / (2 * log.totalDistance);
     }
     if (!chosen.empty()) {
-        log.periodFrom = chosen.front()->startTime.substr(0, 10);
-        log.periodTo = chosen.back()->startTime.substr(0, 10);
+        log.periodFrom = chosen.front().start.substr(0, 10);
+        log.periodTo = chosen.back().start.substr(0, 10);
     }
     return log;
 }

@@ -80,7 +80,10 @@ struct VehicleLog {
 
 // The log of `tracks`: every ticked track when `selectedOnly`, else every
 // track, sorted by start time (tracks that start at the same time keep their
-// order). The driver is `settings.employeeName`.
+// order). The driver is `settings.employeeName`. A track without a start time
+// text or a distance text (read from a GPX file without the logger's summary,
+// or from a logger's drive) is dated by its first fix and measured along its
+// fixes on the grid.
 VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecord& settings,
                            const VehicleData& vehicle, bool selectedOnly);
 

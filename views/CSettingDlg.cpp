@@ -175,11 +175,16 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
 
     auto* vehicleLog = new QGroupBox(QStringLiteral("업무용승용차 운행기록부 설정"), this);
     auto* vehicleLogGrid = new QGridLayout(vehicleLog);
-    addEdit(vehicleLogGrid, 0, CorpNameEdit, QStringLiteral("법인명(상호)"), QString());
-    addEdit(vehicleLogGrid, 1, BizRegNumEdit, QStringLiteral("사업자등록번호"), QString());
-    addEdit(vehicleLogGrid, 2, DepartmentEdit, QStringLiteral("부서"), QString());
-    addEdit(vehicleLogGrid, 3, CarModelEdit, QStringLiteral("차종"), QString());
-    addEdit(vehicleLogGrid, 4, CarNumberEdit, QStringLiteral("자동차등록번호"), QString());
+    addEdit(vehicleLogGrid, 0, CorpNameEdit, QStringLiteral("법인명(상호)"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 1, BizRegNumEdit, QStringLiteral("사업자등록번호"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 2, DepartmentEdit, QStringLiteral("부서"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 3, CarModelEdit, QStringLiteral("차종"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 4, CarNumberEdit, QStringLiteral("자동차등록번호"), QString())
+        ->setAlignment(Qt::AlignLeft);
     QLineEdit* odometer = addEdit(vehicleLogGrid, 5, OdometerStartEdit,
                                   QStringLiteral("주행 전 계기판 거리"), QStringLiteral("km"));
     odometer->setValidator(new QRegularExpressionValidator(

@@ -159,6 +159,21 @@ TEST(VehicleLogTest, RowArithmetic) {
     EXPECT_TRUE(BuildVehicleLog({}, Driver(), Vehicle(), true).periodFrom.empty());
 }
 
+// A track read from a GPX file (or a logger's drive) has no start time or
+// distance text: its first fix dates it and its fixes measure it.
+TEST(VehicleLogTest, ATrackWithoutSummaryTextsIsDatedAndMeasuredByItsFixes) {
+    const testing_support::ScopedTimeZone seoul("Asia/Seoul");
+    Track gpx;
+    gpx.selected = 1;
+    gpx.usage = kUsageBusiness;
+    gpx.points = {TrackPoint{1715555400, 37.50f, 127.5f}, TrackPoint{1715555700, 37.51f, 127.5f}};
+    const std::vector<Track> tracks = {gpx, Trip("2024-05-13 07:00:00", "2.000 KM", "", "")};
+    const VehicleLog log = BuildVehicleLog(tracks, Driver(), Vehicle(""), true);
+    EXPECT_EQ(Rows(log), (std::vector<RowView>{{"2024-05-13(월)", 0, 20, 20, -1, -1},
+                                               {"2024-05-13(월)", 20, 31, 11, -1, 11}}));
+    EXPECT_EQ(log.periodTo, "2024-05-13");
+}
+
 TEST(VehicleLogTest, NumbersAndDatesAsTheLogWritesThem) {
     const struct {
         const char* text;
