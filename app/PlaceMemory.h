@@ -56,6 +56,9 @@ std::string PlaceMemoryFilePath();
 
 class PlaceMemory {
 public:
+    PlaceMemory() = default;
+    explicit PlaceMemory(std::vector<PlacePair> pairs) : pairs_(std::move(pairs)) {}
+
     // Reads the file: a missing file is an empty memory; a damaged (or
     // unreadable) one is left alone, traced, and the memory starts empty.
     // False when the file was damaged or unreadable.
