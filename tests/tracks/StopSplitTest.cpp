@@ -7,11 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/tracks/FileTestSupport.h"
 #include "tracks/Conversion.h"
 #include "tracks/Geodesy.h"
 #include "tracks/LogFile.h"
@@ -23,28 +22,6 @@ namespace {
 
 constexpr std::int64_t kT0 = 1715555400;  // 2024-05-13 08:10 KST
 constexpr std::int32_t kStop = 300;
-
-class UtcZone {
-public:
-    UtcZone() {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    ~UtcZone() {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 const CoordinateConverter& Grid() {
     static const CoordinateConverter converter = [] {
@@ -151,7 +128,7 @@ TEST(StopSplitTest, CutsAtGapsAndStops) {
          {At(0, s0), At(60, s1), At(100, Place{}), At(200, jitter1), At(360, s1), At(420, s2)},
          {{0, 60}, {420}}},
     };
-    const UtcZone utc;
+    const testing_support::ScopedTimeZone utc("UTC");
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<TrackPoint> poi;
@@ -160,7 +137,7 @@ TEST(StopSplitTest, CutsAtGapsAndStops) {
 }
 
 TEST(StopSplitTest, TracksMeasureTheirOwnStepsAndKeepTheUsualTexts) {
-    const UtcZone utc;
+    const testing_support::ScopedTimeZone utc("UTC");
     const Place s0 = Station(0), s1 = Station(1), s2 = Station(2), s3 = Station(3);
     // The button is pressed while parked: a point of interest in no track.
     const std::vector<DecodedRecord> records = {
@@ -184,7 +161,7 @@ TEST(StopSplitTest, TracksMeasureTheirOwnStepsAndKeepTheUsualTexts) {
 }
 
 TEST(StopSplitTest, TheSettingChoosesTheRuleAndTimeIsTodaysConversionByteForByte) {
-    const UtcZone utc;
+    const testing_support::ScopedTimeZone utc("UTC");
     const Place s0 = Station(0), s1 = Station(1), s2 = Station(2);
     std::vector<DecodedRecord> records = {At(-30, Place{}), At(0, s0), At(60, s1, 1)};
     for (int i = 0; i < 80; ++i) {  // parked for 400 s, then on along the road
