@@ -16,6 +16,7 @@
 #include "tracks/LogFile.h"
 #include "tracks/MapCalls.h"
 #include "tracks/Merge.h"
+#include "tracks/VehicleLogXlsx.h"
 
 namespace movra {
 
@@ -77,7 +78,8 @@ const std::vector<FileFilter>& SaveFilters() {
     static const std::vector<FileFilter> filters = {{"Logs Files (*.dat)", "*.dat"},
                                                     {"파일리스트 (*.csv)", "*.csv"},
                                                     {"경로추출 (*.csv)", "*.csv"},
-                                                    {"All Files (*.*)", "*.*"}};
+                                                    {"All Files (*.*)", "*.*"},
+                                                    {"업무용승용차 운행기록부 (*.xlsx)", "*.xlsx"}};
     return filters;
 }
 
@@ -101,6 +103,23 @@ private:
 };
 
 }  // namespace
+
+SaveFormat SaveFormatOfFilter(int filterIndex) {
+    switch (filterIndex) {
+        case 0:
+            return SaveFormat::LogFile;
+        case 1:
+            return SaveFormat::FileListCsv;
+        case 2:
+            return SaveFormat::PathCsv;
+        case 4:
+            // After "All Files": the Windows program's four filters keep
+            // their places. Index 4 is not Gpx, which the dialog never offers.
+            return SaveFormat::VehicleLog;
+        default:
+            return SaveFormat::AllFiles;
+    }
+}
 
 MovraViewerController::MovraViewerController(Services services)
     : services_(services),
@@ -134,6 +153,9 @@ void MovraViewerController::SetUp() {
     supervisor_.SetPortMode(option == 0, manualPort);
 
     LoadSettings(settings_);
+    extended_ = LoadExtendedSettings(SettingsFile::Default());
+    placesPath_ = PlaceMemoryFilePath();
+    places_.Load(placesPath_);
     ConfigureAddressLookup();
 
     services_.link.SetListener(this);
@@ -205,8 +227,7 @@ void MovraViewerController::SaveLogFileCommand() {
     if (!choice) {
         return;
     }
-    SaveTracks(choice->path, static_cast<SaveFormat>(choice->filterIndex),
-               answer == MessageAnswer::Yes);
+    SaveTracks(choice->path, SaveFormatOfFilter(choice->filterIndex), answer == MessageAnswer::Yes);
 }
 
 bool MovraViewerController::SaveTracks(const std::string& path, SaveFormat format,
@@ -228,6 +249,10 @@ bool MovraViewerController::SaveTracks(const std::string& path, SaveFormat forma
         case SaveFormat::Gpx:
             lastFilePath_ = AddGpxExtension(path);
             result = WriteGpx(lastFilePath_, model_.tracks, selectedOnly);
+            break;
+        case SaveFormat::VehicleLog:
+            lastFilePath_ = AddXlsxExtension(path);
+            result = WriteVehicleLogXlsx(lastFilePath_, MakeVehicleLog(selectedOnly));
             break;
         case SaveFormat::AllFiles:
         default:
@@ -257,6 +282,7 @@ void MovraViewerController::SettingsCommand() {
 
 void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
     settings_ = choice.settings;
+    extended_ = choice.extended;
     // The manual port only changes when the manual option was chosen.
     const std::string manualPort =
         choice.autoFindPort ? supervisor_.manualPort() : choice.manualPort;
@@ -265,7 +291,12 @@ void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
 }
 
 void MovraViewerController::PrintCommand() {
-    services_.ui.ShowReport(model_.tracks, settings_);
+    // The report window shows the ticked tracks, the log as well.
+    services_.ui.ShowReports(model_.tracks, settings_, MakeVehicleLog(true));
+}
+
+VehicleLog MovraViewerController::MakeVehicleLog(bool selectedOnly) const {
+    return BuildVehicleLog(model_.tracks, settings_, extended_.vehicle, selectedOnly);
 }
 
 void MovraViewerController::DecodeMemoryImage(std::vector<std::uint8_t> image,
@@ -320,6 +351,7 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
                 return;
             }
             model_.driveFiles = std::move(chosen);
+            driveTracksFrom_ = model_.tracks.size();
             const int count = static_cast<int>(model_.driveFiles.size());
             services_.ui.SetOverallRange(count);
             services_.ui.SetAddressRange(count);
@@ -365,12 +397,31 @@ void MovraViewerController::OnTrackFocused(int index) {
 void MovraViewerController::OnTrackUsageEdited(int index, const std::string& usage) {
     if (ValidTrackIndex(index)) {
         model_.tracks[static_cast<std::size_t>(index)].usage = usage;
+        RememberPlaces(index);
     }
 }
 
 void MovraViewerController::OnTrackPurposeEdited(int index, const std::string& purpose) {
     if (ValidTrackIndex(index)) {
         model_.tracks[static_cast<std::size_t>(index)].purpose = purpose;
+        RememberPlaces(index);
+    }
+}
+
+void MovraViewerController::RememberPlaces(int index) {
+    // Remembered whether or not AUTO_USAGE is on, so that switching it on
+    // later has the places the user labelled before.
+    if (places_.Remember(model_.tracks[static_cast<std::size_t>(index)])) {
+        places_.Save(placesPath_);
+    }
+}
+
+void MovraViewerController::FillFromPlaces(std::size_t firstNewTrack) {
+    if (!extended_.autoUsage) {
+        return;
+    }
+    for (std::size_t i = firstNewTrack; i < model_.tracks.size(); ++i) {
+        places_.Apply(model_.tracks[i]);
     }
 }
 
@@ -572,8 +623,10 @@ void MovraViewerController::ClearTracks() {
 }
 
 void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>& records) {
+    const std::size_t firstNewTrack = model_.tracks.size();
     const ConversionResult result =
-        movra::ConvertLogToTracks(model_, records, settings_.trackCutTime);
+        movra::ConvertLogToTracks(model_, records, settings_.trackCutTime, extended_.split);
+    FillFromPlaces(firstNewTrack);
     if (result.tracksAdded == 0) {
         // Nothing to look up or show; the download's progress display must
         // not stay up waiting for a lookup that never starts.
@@ -653,6 +706,7 @@ void MovraViewerController::OnDriveFilesLoaded() {
     // Each file read announced itself with the wait dialog (as a file load
     // does); nothing else would close it after the last one.
     services_.ui.HideWait();
+    FillFromPlaces(std::min(driveTracksFrom_, model_.tracks.size()));
     services_.ui.FillTrackList(model_.tracks);
     services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
     NotifyEnded(SessionOutcome::FilesLoaded);

@@ -23,7 +23,9 @@
 #include "app/AddressLookup.h"
 #include "app/DeviceSessionSupervisor.h"
 #include "app/DriveRootProvider.h"
+#include "app/ExtendedSettings.h"
 #include "app/Messages.h"
+#include "app/PlaceMemory.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
 #include "app/SessionObserver.h"
@@ -36,6 +38,7 @@
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/TrackModel.h"
+#include "tracks/VehicleLog.h"
 
 namespace movra {
 
@@ -48,10 +51,21 @@ enum class LogListMode : std::int32_t { None = 0, DeviceHistories = 1, DriveFile
 // "Logs Files (*.dat)|*.dat|GPX Files (*.gpx) |*.gpx|All Files (*.*)|*.*||".
 enum class LoadFilter : int { LogFile = 0, Gpx = 1, AllFiles = 2 };
 
-// The file kinds of the save command, in the order of its filter list
-// "Logs Files (*.dat)|*.dat|파일리스트 (*.csv)|*.csv|경로추출 (*.csv)|*.csv|All Files (*.*)|*.*||".
-// Gpx is not in the window's dialog; `movra` writes it.
-enum class SaveFormat : int { LogFile = 0, FileListCsv = 1, PathCsv = 2, AllFiles = 3, Gpx = 4 };
+// The file kinds of the save command. The first four are the filter list
+// "Logs Files (*.dat)|*.dat|파일리스트 (*.csv)|*.csv|경로추출 (*.csv)|*.csv|All Files (*.*)|*.*||"
+// in its order; Gpx is not in the window's dialog (`movra` writes it); the
+// dialog's fifth filter "업무용승용차 운행기록부 (*.xlsx)" is VehicleLog.
+enum class SaveFormat : int {
+    LogFile = 0,
+    FileListCsv = 1,
+    PathCsv = 2,
+    AllFiles = 3,
+    Gpx = 4,
+    VehicleLog = 5
+};
+
+// The format of the save dialog's filter at `filterIndex` (0-based).
+SaveFormat SaveFormatOfFilter(int filterIndex);
 
 class MovraViewerController : public ProtocolSink,
                               public SerialLinkListener,
@@ -152,6 +166,11 @@ public:
     const std::vector<TrackPoint>& pointsOfInterest() const { return model_.pointsOfInterest; }
     const std::vector<LogFileEntry>& driveFiles() const { return model_.driveFiles; }
     const SettingsRecord& settings() const { return settings_; }
+    const ExtendedSettings& extendedSettings() const { return extended_; }
+    const PlaceMemory& placeMemory() const { return places_; }
+    // The business-vehicle log of the tracks (the ticked ones with
+    // `selectedOnly`) with the settings in memory.
+    VehicleLog MakeVehicleLog(bool selectedOnly) const;
     const LoggerProtocol& protocol() const { return protocol_; }
     const DeviceSessionSupervisor& supervisor() const { return supervisor_; }
     int addressIndex() const { return addressIndex_; }
@@ -186,10 +205,16 @@ private:
     void ConfigureAddressLookup();
     void NotifyEnded(SessionOutcome outcome);
     bool ValidTrackIndex(int index) const;
+    void RememberPlaces(int index);
+    void FillFromPlaces(std::size_t firstNewTrack);
 
     Services services_;
     TrackModel model_;
     SettingsRecord settings_;
+    ExtendedSettings extended_;
+    PlaceMemory places_;
+    std::string placesPath_;
+    std::size_t driveTracksFrom_ = 0;  // the first track the drive-file loader adds
     LoggerProtocol protocol_;
     DeviceSessionSupervisor supervisor_;
 

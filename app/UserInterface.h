@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExtendedSettings.h"
 #include "protocol/Records.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
@@ -43,6 +44,8 @@ struct SettingsChoice {
     SettingsRecord settings;
     bool autoFindPort = true;  // the first connection option (search all ports)
     std::string manualPort;    // the port chosen for the manual option
+    // The vehicle log's data, the track split rule and AUTO_USAGE.
+    ExtendedSettings extended;
 };
 
 class UserInterface {
@@ -106,6 +109,15 @@ public:
 
     // Fill the driving record report and show it, modeless.
     virtual void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) = 0;
+
+    // The print command: the report window with its choice of the driving
+    // record and the business-vehicle log (of the ticked tracks). A user
+    // interface without the log shows the driving record alone.
+    virtual void ShowReports(const std::vector<Track>& tracks, const SettingsRecord& settings,
+                             const VehicleLog& vehicleLog) {
+        (void)vehicleLog;
+        ShowReport(tracks, settings);
+    }
 };
 
 }  // namespace movra

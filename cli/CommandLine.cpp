@@ -34,6 +34,7 @@ constexpr OptionSpec kOptions[] = {
     {"--gpx", true, kTracks},
     {"--selected-only", false, kTracks},
     {"--json", false, kTracks},
+    {"--vehicle-log", true, kTracks},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -219,6 +220,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             command.outputs.pathCsv = value;
         } else if (name == "--gpx") {
             command.outputs.gpx = value;
+        } else if (name == "--vehicle-log") {
+            command.outputs.vehicleLog = value;
         } else if (name == "--selected-only") {
             command.outputs.selectedOnly = true;
         } else if (name == "--json") {
@@ -273,7 +276,8 @@ const char* UsageText() {
            "                [--fault NAME]\n"
            "  movra --version\n"
            "OUTPUTS, any of:\n"
-           "  --dat FILE --list-csv FILE --path-csv FILE --gpx FILE --selected-only --json\n";
+           "  --dat FILE --list-csv FILE --path-csv FILE --gpx FILE --vehicle-log FILE\n"
+           "  --selected-only --json\n";
 }
 
 }  // namespace movra::cli

@@ -21,15 +21,17 @@ struct PickSpec {
 // Where the tracks go once they are read. Any combination; none is allowed
 // (a read that only checks the logger, or only keeps a --dump).
 struct Outputs {
-    std::string dat;      // --dat FILE: the program's .dat file
-    std::string listCsv;  // --list-csv FILE: "파일리스트" CSV
-    std::string pathCsv;  // --path-csv FILE: "경로추출" CSV
-    std::string gpx;      // --gpx FILE
+    std::string dat;         // --dat FILE: the program's .dat file
+    std::string listCsv;     // --list-csv FILE: "파일리스트" CSV
+    std::string pathCsv;     // --path-csv FILE: "경로추출" CSV
+    std::string gpx;         // --gpx FILE
+    std::string vehicleLog;  // --vehicle-log FILE: 업무용승용차 운행기록부 (.xlsx)
     bool selectedOnly = false;
     bool json = false;  // one JSON object per track on stdout
 
     bool Any() const {
-        return !dat.empty() || !listCsv.empty() || !pathCsv.empty() || !gpx.empty() || json;
+        return !dat.empty() || !listCsv.empty() || !pathCsv.empty() || !gpx.empty() ||
+               !vehicleLog.empty() || json;
     }
 };
 

@@ -460,7 +460,10 @@ void Session::AnswerDriveFiles(std::vector<LogFileEntry> files) {
 }
 
 int Session::WriteTracks(const std::vector<Track>& tracks, const SettingsRecord& settings) {
-    return WriteOutputs(command_.outputs, tracks, settings, ui_, stdout) ? kExitOk : kExitFailed;
+    return WriteOutputs(command_.outputs, tracks, settings, ui_, stdout,
+                        controller_->extendedSettings().vehicle)
+               ? kExitOk
+               : kExitFailed;
 }
 
 int Session::Verdict(SessionOutcome outcome) {

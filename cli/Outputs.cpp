@@ -9,6 +9,7 @@
 #include "tracks/GpxFile.h"
 #include "tracks/LogFile.h"
 #include "tracks/MapCalls.h"
+#include "tracks/VehicleLogXlsx.h"
 
 namespace movra::cli {
 namespace {
@@ -70,7 +71,8 @@ std::string TrackJson(const Track& track, int index) {
 }
 
 bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
-                  const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut) {
+                  const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut,
+                  const VehicleData& vehicle) {
     bool ok = true;
     const auto save = [&](const std::string& path, auto write) {
         if (path.empty()) {
@@ -90,6 +92,10 @@ bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
          [&](const std::string& path) { return WritePathCsv(path, tracks, outputs.selectedOnly); });
     save(outputs.gpx,
          [&](const std::string& path) { return WriteGpx(path, tracks, outputs.selectedOnly); });
+    save(outputs.vehicleLog, [&](const std::string& path) {
+        return WriteVehicleLogXlsx(
+            path, BuildVehicleLog(tracks, settings, vehicle, outputs.selectedOnly));
+    });
     if (outputs.json) {
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             if (outputs.selectedOnly && tracks[i].selected == 0) {

@@ -12,6 +12,7 @@
 #include "cli/CommandLine.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
+#include "tracks/VehicleLog.h"
 
 namespace movra::cli {
 
@@ -23,7 +24,9 @@ class TerminalUi;
 std::string TrackJson(const Track& track, int index);
 
 // Writes every output asked for. False when any file could not be written.
+// `vehicle` is the vehicle data of the business-vehicle log.
 bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
-                  const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut);
+                  const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut,
+                  const VehicleData& vehicle = VehicleData{});
 
 }  // namespace movra::cli

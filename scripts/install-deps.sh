@@ -14,6 +14,8 @@ PACKAGES=(
   libqt6webenginecore6-bin libgl-dev
   # file formats and the geocoding client
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
+  # the business-vehicle log workbook, and reading it back in its tests
+  libxlsxwriter-dev python3-openpyxl
   # map page library, Korean font for the report, headless display and PDF checks
   libjs-leaflet fonts-nanum xvfb xauth poppler-utils
   # the Debian package: dependencies (dpkg-shlibdeps), checks of the package,

@@ -9,6 +9,7 @@
 #include "protocol/Trace.h"
 #include "tracks/FixedText.h"
 #include "tracks/Geodesy.h"
+#include "tracks/StopSplit.h"
 
 namespace movra {
 namespace {
@@ -164,7 +165,20 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         SummarizeTrack(segment, distance);
         newTracks.push_back(std::move(segment));
     }
+    return AppendConvertedTracks(model, std::move(newTracks));
+}
 
+ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<DecodedRecord>& records,
+                                    std::int32_t trackCutTime, const TrackSplit& split) {
+    if (split.mode == TrackSplitMode::Stop) {
+        return AppendConvertedTracks(model,
+                                     SplitAtStops(records, split.stopTime, model.pointsOfInterest));
+    }
+    return ConvertLogToTracks(model, records, trackCutTime);
+}
+
+ConversionResult AppendConvertedTracks(TrackModel& model, std::vector<Track> newTracks) {
+    ConversionResult result;
     if (newTracks.empty()) {
         return result;
     }

@@ -54,6 +54,28 @@ struct ConversionResult {
 ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<DecodedRecord>& records,
                                     std::int32_t trackCutTime);
 
+// The rule that cuts a download into tracks: "time" (TRACK_SPLIT=time, the
+// rule above, what the program has always done) or "stop" (where the car
+// stood still, tracks/StopSplit.h).
+enum class TrackSplitMode { Time, Stop };
+
+struct TrackSplit {
+    TrackSplitMode mode = TrackSplitMode::Time;
+    std::int32_t stopTime = 300;  // seconds (TRACK_STOP_TIME); "stop" only
+
+    bool operator==(const TrackSplit&) const = default;
+};
+
+// The same with the rule chosen in the settings. With TrackSplitMode::Time
+// this is exactly the conversion above.
+ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<DecodedRecord>& records,
+                                    std::int32_t trackCutTime, const TrackSplit& split);
+
+// Appends finished tracks to the model and, when there are any, prepares the
+// address lookup from the first track of the model: the end of every
+// conversion.
+ConversionResult AppendConvertedTracks(TrackModel& model, std::vector<Track> newTracks);
+
 // The address lookup chain skips tracks without points (a damaged file can
 // hold one): it has no position to look up, and its addresses stay empty.
 // Returns the first index at or after `from` of a track with points, or

@@ -1,6 +1,7 @@
 #include "views/CDrivingRecordDlg.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -19,6 +21,7 @@
 
 #include "app/JsString.h"
 #include "app/ReportCalls.h"
+#include "app/VehicleLogCalls.h"
 #include "protocol/Trace.h"
 #include "views/DialogSupport.h"
 
@@ -30,7 +33,24 @@ namespace movra {
 
 namespace {
 
-const QUrl kReportPageUrl(QStringLiteral("qrc:/report/movraviewer_report.htm"));
+// The pages, captions and sheets of the two records, by Record.
+struct RecordKind {
+    const char* url;
+    const char* choice;
+    const char* caption;
+    const char* document;
+    QPageLayout::Orientation orientation;
+};
+const RecordKind kRecords[] = {
+    {"qrc:/report/movraviewer_report.htm", "차량운행기록", "차량운행기록 - 미리보기",
+     "차량운행기록", QPageLayout::Portrait},
+    {"qrc:/report/movraviewer_vehicle_log.htm", "업무용승용차 운행기록부",
+     "업무용승용차 운행기록부 - 미리보기", "업무용승용차 운행기록부", QPageLayout::Landscape},
+};
+
+const RecordKind& KindOf(CDrivingRecordDlg::Record record) {
+    return kRecords[static_cast<int>(record)];
+}
 
 // Each call runs on its own: a call the page rejects (or one that is not even
 // valid script) throws inside its eval and the calls after it still run.
@@ -40,9 +60,10 @@ QString IsolatedCall(std::string_view call) {
 }
 
 // Whole sheets: the report page keeps its own margins when printed (the web
-// view places its page images on the printer as whole sheets).
-QPageLayout ReportPageLayout() {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+// view places its page images on the printer as whole sheets). A4, portrait
+// for the driving record, landscape for the wide vehicle log.
+QPageLayout ReportPageLayout(CDrivingRecordDlg::Record record) {
+    return QPageLayout(QPageSize(QPageSize::A4), KindOf(record).orientation, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 
@@ -50,7 +71,7 @@ QPageLayout ReportPageLayout() {
 
 CDrivingRecordDlg::CDrivingRecordDlg(QWidget* parent) : QDialog(parent) {
     InitReportResources();
-    setWindowTitle(QStringLiteral("차량운행기록 - 미리보기"));
+    setWindowTitle(QString::fromUtf8(KindOf(record_).caption));
     setModal(false);
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -65,42 +86,78 @@ CDrivingRecordDlg::CDrivingRecordDlg(QWidget* parent) : QDialog(parent) {
     connect(printButton_, &QPushButton::clicked, this, &CDrivingRecordDlg::Print);
     connect(pdfButton_, &QPushButton::clicked, this, &CDrivingRecordDlg::SaveAsPdf);
 
-    view_ = new QWebEngineView(this);
-    view_->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(view_, &QWebEngineView::loadStarted, this, [this] { state_ = PageState::Loading; });
-    connect(view_, &QWebEngineView::loadFinished, this, &CDrivingRecordDlg::OnLoadFinished);
-    connect(view_, &QWebEngineView::printRequested, this, &CDrivingRecordDlg::OnPrintRequested);
-    connect(view_, &QWebEngineView::printFinished, this, &CDrivingRecordDlg::OnPrintFinished);
+    recordChoice_ = new QComboBox(this);
+    for (const RecordKind& kind : kRecords) {
+        recordChoice_->addItem(QString::fromUtf8(kind.choice));
+    }
+    connect(recordChoice_, &QComboBox::activated, this,
+            [this](int index) { ShowRecord(static_cast<Record>(index)); });
+
+    // Each record has a page (and a view) of its own, loaded once: switching
+    // between them neither reloads a page nor loses what it was filled with.
+    stack_ = new QStackedWidget(this);
+    for (Page& page : pages_) {
+        const auto record = static_cast<Record>(&page - pages_);
+        page.view = new QWebEngineView(this);
+        QWebEngineView* view = page.view;
+        view->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        connect(view, &QWebEngineView::loadStarted, this,
+                [this, record] { PageOf(record).state = PageState::Loading; });
+        connect(view, &QWebEngineView::loadFinished, this,
+                [this, record](bool ok) { OnLoadFinished(PageOf(record), ok); });
+        connect(view, &QWebEngineView::printRequested, this,
+                [this, view] { OnPrintRequested(view); });
+        connect(view, &QWebEngineView::printFinished, this, &CDrivingRecordDlg::OnPrintFinished);
+        stack_->addWidget(view);
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(printButton_);
     buttons->addWidget(pdfButton_);
+    buttons->addWidget(recordChoice_);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(buttons);
-    layout->addWidget(view_, 1);
+    layout->addWidget(stack_, 1);
 
     resize(DialogUnitsToPixels(this, 397, 355));
-    view_->load(kReportPageUrl);
+    for (const Page& page : pages_) {
+        page.view->load(QUrl(QString::fromUtf8(kRecords[&page - pages_].url)));
+    }
 }
 
 CDrivingRecordDlg::~CDrivingRecordDlg() = default;
 
 void CDrivingRecordDlg::FillReport(const std::vector<Track>& tracks,
                                    const SettingsRecord& settings) {
-    ExecuteScripts(FillReportCalls(tracks, settings));
+    RunScripts(PageOf(Record::DrivingRecord), FillReportCalls(tracks, settings));
+}
+
+void CDrivingRecordDlg::FillVehicleLog(const VehicleLog& log) {
+    RunScripts(PageOf(Record::VehicleLog), VehicleLogCalls(log));
+}
+
+void CDrivingRecordDlg::ShowRecord(Record record) {
+    record_ = record;
+    recordChoice_->setCurrentIndex(static_cast<int>(record));
+    stack_->setCurrentWidget(Current().view);
+    setWindowTitle(QString::fromUtf8(KindOf(record).caption));
 }
 
 void CDrivingRecordDlg::ExecuteScript(std::string_view script) {
     if (script.empty()) {
         return;
     }
-    Run(Pending{IsolatedCall(script), nullptr});
+    Run(Current(), Pending{IsolatedCall(script), nullptr});
 }
 
 void CDrivingRecordDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
+    RunScripts(Current(), scripts);
+}
+
+void CDrivingRecordDlg::RunScripts(Page& page, const std::vector<std::string>& scripts) {
     // One run for the whole batch: the report changes at once, not row by row.
     QString batch;
     for (const std::string& script : scripts) {
@@ -109,42 +166,43 @@ void CDrivingRecordDlg::ExecuteScripts(const std::vector<std::string>& scripts) 
         }
     }
     if (!batch.isEmpty()) {
-        Run(Pending{batch, nullptr});
+        Run(page, Pending{batch, nullptr});
     }
 }
 
 void CDrivingRecordDlg::Query(const QString& expression,
                               std::function<void(const QVariant&)> done) {
-    Run(Pending{expression, std::move(done)});
+    Run(Current(), Pending{expression, std::move(done)});
 }
 
-void CDrivingRecordDlg::Run(Pending pending) {
-    if (state_ == PageState::Failed) {
+void CDrivingRecordDlg::Run(Page& page, Pending pending) {
+    if (page.state == PageState::Failed) {
         if (pending.done) {
             pending.done(QVariant());
         }
         return;
     }
-    if (state_ == PageState::Loading) {
-        pending_.push_back(std::move(pending));
+    if (page.state == PageState::Loading) {
+        page.pending.push_back(std::move(pending));
         return;
     }
     if (pending.done) {
-        view_->page()->runJavaScript(pending.script, std::move(pending.done));
+        page.view->page()->runJavaScript(pending.script, std::move(pending.done));
     } else {
-        view_->page()->runJavaScript(pending.script);
+        page.view->page()->runJavaScript(pending.script);
     }
 }
 
-void CDrivingRecordDlg::OnLoadFinished(bool ok) {
-    state_ = ok ? PageState::Ready : PageState::Failed;
+void CDrivingRecordDlg::OnLoadFinished(Page& page, bool ok) {
+    page.state = ok ? PageState::Ready : PageState::Failed;
     if (!ok) {
-        trace("report: the report page could not be loaded\r\n");
+        tracef("report: the page %s could not be loaded\r\n",
+               page.view->url().toString().toStdString().c_str());
     }
     std::vector<Pending> held;
-    held.swap(pending_);
+    held.swap(page.pending);
     for (Pending& pending : held) {
-        Run(std::move(pending));
+        Run(page, std::move(pending));
     }
     emit pageLoaded(ok);
 }
@@ -153,13 +211,15 @@ void CDrivingRecordDlg::Print() {
     ExecuteScript(kReportPrintCall);
 }
 
-void CDrivingRecordDlg::OnPrintRequested() {
+void CDrivingRecordDlg::OnPrintRequested(QWebEngineView* view) {
     if (printing_) {
         return;  // one print job at a time; the printer must outlive its job
     }
+    const Record record =
+        view == PageOf(Record::VehicleLog).view ? Record::VehicleLog : Record::DrivingRecord;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPageLayout(ReportPageLayout());
-    printer->setDocName(QStringLiteral("차량운행기록"));
+    printer->setPageLayout(ReportPageLayout(record));
+    printer->setDocName(QString::fromUtf8(KindOf(record).document));
     const bool chosen = choosePrinter_ ? choosePrinter_(*printer, this) : [&] {
         QPrintDialog dialog(printer.get(), this);
         dialog.setWindowTitle(QStringLiteral("인쇄"));
@@ -175,7 +235,7 @@ void CDrivingRecordDlg::OnPrintRequested() {
     // brings its own margins (see the report page's print styles).
     printer_->setFullPage(true);
     printing_ = true;
-    view_->print(printer_.get());
+    view->print(printer_.get());
 }
 
 void CDrivingRecordDlg::OnPrintFinished(bool ok) {
@@ -232,17 +292,20 @@ void CDrivingRecordDlg::WritePdf(const QString& path) {
         emit self->pdfSaved(path, ok);
     };
     // Held like a script call until the page has loaded, so a report filled
-    // and saved at once still holds its rows.
-    Query(QStringLiteral("0"), [self, write](const QVariant&) {
-        if (!self) {
-            return;
-        }
-        if (self->state_ != PageState::Ready) {
-            write(QByteArray());
-            return;
-        }
-        self->view_->page()->printToPdf(write, ReportPageLayout());
-    });
+    // and saved at once still holds its rows. The record is the one shown
+    // now, even if the choice changes while the page loads.
+    const Record record = record_;
+    Run(Current(), Pending{QStringLiteral("0"), [self, write, record](const QVariant&) {
+                               if (!self) {
+                                   return;
+                               }
+                               Page& page = self->PageOf(record);
+                               if (page.state != PageState::Ready) {
+                                   write(QByteArray());
+                                   return;
+                               }
+                               page.view->page()->printToPdf(write, ReportPageLayout(record));
+                           }});
 }
 
 void CDrivingRecordDlg::keyPressEvent(QKeyEvent* event) {

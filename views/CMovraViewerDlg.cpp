@@ -730,4 +730,10 @@ void CMovraViewerDlg::ShowReport(const std::vector<Track>& tracks, const Setting
     report_->raise();
 }
 
+void CMovraViewerDlg::ShowReports(const std::vector<Track>& tracks, const SettingsRecord& settings,
+                                  const VehicleLog& vehicleLog) {
+    report_->FillVehicleLog(vehicleLog);
+    ShowReport(tracks, settings);
+}
+
 }  // namespace movra

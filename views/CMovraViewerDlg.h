@@ -159,6 +159,8 @@ public:
     std::optional<FileChoice> ChooseFileToSave(const std::vector<FileFilter>& filters) override;
     std::optional<SettingsChoice> RunSettingsDialog(const std::vector<std::string>& ports) override;
     void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) override;
+    void ShowReports(const std::vector<Track>& tracks, const SettingsRecord& settings,
+                     const VehicleLog& vehicleLog) override;
 
 signals:
     // A session or file job of the controller ended (for tests and demos).

@@ -1,6 +1,7 @@
 #include "views/CSettingDlg.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +46,22 @@ struct ServiceEdit {
     std::string_view key;
     std::string_view readDefault;
 };
+
+// The later settings typed into a box, in the order they are read and written.
+struct ExtendedEdit {
+    CSettingDlg::Control id;
+    const SettingKey* key;
+};
+
+const std::array<ExtendedEdit, 7> kExtendedEdits = {{
+    {CSettingDlg::CorpNameEdit, &kCorpNameKey},
+    {CSettingDlg::BizRegNumEdit, &kBizRegNumKey},
+    {CSettingDlg::DepartmentEdit, &kDepartmentKey},
+    {CSettingDlg::CarModelEdit, &kCarModelKey},
+    {CSettingDlg::CarNumberEdit, &kCarNumberKey},
+    {CSettingDlg::OdometerStartEdit, &kOdometerStartKey},
+    {CSettingDlg::TrackStopTimeEdit, &kTrackStopTimeKey},
+}};
 
 const std::array<ServiceEdit, 3> kServiceEdits = {{
     {CSettingDlg::MapTileUrlEdit, kMapTileUrlSetting, kDefaultTileUrl},
@@ -135,6 +152,47 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
                                            "*지점의 시간차이보다 클 경우 트랙 분리"),
                             this);
     trackGrid->addWidget(note, 1, 0, 1, 3);
+    trackSplit_ = new QComboBox(this);
+    // In the order of TrackSplitMode: "time", then "stop".
+    trackSplit_->addItem(QStringLiteral("트랙시간 기준"));
+    trackSplit_->addItem(QStringLiteral("정차 위치 기준"));
+    controls_[TrackSplitCombo] = trackSplit_;
+    trackGrid->addWidget(new QLabel(QStringLiteral("트랙 분리"), this), 2, 0);
+    trackGrid->addWidget(trackSplit_, 2, 1);
+    QLineEdit* stopTime =
+        addEdit(trackGrid, 3, TrackStopTimeEdit, QStringLiteral("정차시간"), QStringLiteral("초"));
+    stopTime->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), stopTime));
+    trackGrid->addWidget(
+        new QLabel(QStringLiteral("*정차 위치 기준: 정차시간 이상 100m 안에 머문 곳이나\n"
+                                  " 정차시간보다 긴 기록 공백에서 트랙 분리"),
+                   this),
+        4, 0, 1, 3);
+    autoUsage_ =
+        new QCheckBox(QStringLiteral("같은 출발지·도착지의 사용용도와 운행목적 자동 입력"), this);
+    controls_[AutoUsageCheck] = autoUsage_;
+    trackGrid->addWidget(autoUsage_, 5, 0, 1, 3);
+
+    auto* vehicleLog = new QGroupBox(QStringLiteral("업무용승용차 운행기록부 설정"), this);
+    auto* vehicleLogGrid = new QGridLayout(vehicleLog);
+    addEdit(vehicleLogGrid, 0, CorpNameEdit, QStringLiteral("법인명(상호)"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 1, BizRegNumEdit, QStringLiteral("사업자등록번호"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 2, DepartmentEdit, QStringLiteral("부서"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 3, CarModelEdit, QStringLiteral("차종"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    addEdit(vehicleLogGrid, 4, CarNumberEdit, QStringLiteral("자동차등록번호"), QString())
+        ->setAlignment(Qt::AlignLeft);
+    QLineEdit* odometer = addEdit(vehicleLogGrid, 5, OdometerStartEdit,
+                                  QStringLiteral("주행 전 계기판 거리"), QStringLiteral("km"));
+    odometer->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9,]*(\\.[0-9]*)?")), odometer));
+    auto* vehicleLogNote =
+        new QLabel(QString::fromUtf8(kVehicleLogNote.data(), int(kVehicleLogNote.size())), this);
+    vehicleLogNote->setWordWrap(true);
+    vehicleLogGrid->addWidget(vehicleLogNote, 6, 0, 1, 3);
 
     auto* connectionBox = new QGroupBox(QStringLiteral("연결 설정"), this);
     auto* connectionLayout = new QVBoxLayout(connectionBox);
@@ -179,12 +237,21 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
 
+    // Two columns: the dialog has grown too tall for one on a laptop screen.
+    auto* left = new QVBoxLayout;
+    left->addWidget(vehicle);
+    left->addWidget(vehicleLog);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(trackTime);
+    right->addWidget(connectionBox);
+    right->addWidget(services);
+    right->addStretch(1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(vehicle);
-    layout->addWidget(trackTime);
-    layout->addWidget(connectionBox);
-    layout->addWidget(services);
-    layout->addStretch(1);
+    layout->addLayout(columns, 1);
     layout->addLayout(buttons);
 
     const QSize size = DialogUnitsToPixels(this, 217, 327);
@@ -210,6 +277,20 @@ void CSettingDlg::Prepare(const std::vector<std::string>& ports) {
         Edit(edit.id)->setText(FromUtf8(value));
     }
     record_ = FitToFields(record_);
+
+    shownExtendedValues_.clear();
+    for (const ExtendedEdit& edit : kExtendedEdits) {
+        Edit(edit.id)->setText(FromUtf8(file.Read(edit.key->key, edit.key->readDefault)));
+    }
+    extended_ = LoadExtendedSettings(file);
+    trackSplit_->setCurrentIndex(extended_.split.mode == TrackSplitMode::Stop ? 1 : 0);
+    autoUsage_->setChecked(extended_.autoUsage);
+    for (Control id : {TrackSplitCombo, AutoUsageCheck}) {
+        shownExtendedValues_[id] = ExtendedValue(id);
+    }
+    for (const ExtendedEdit& edit : kExtendedEdits) {
+        shownExtendedValues_[edit.id] = ExtendedValue(edit.id);
+    }
 
     shownServiceValues_.clear();
     for (const ServiceEdit& edit : kServiceEdits) {
@@ -251,9 +332,44 @@ std::string CSettingDlg::chosenPort() const {
     return ports_->currentText().toStdString();
 }
 
+QString CSettingDlg::ExtendedValue(Control id) const {
+    switch (id) {
+        case TrackSplitCombo:
+            return QString::fromUtf8(trackSplit_->currentIndex() == 1 ? kTrackSplitStop.data()
+                                                                      : kTrackSplitTime.data());
+        case AutoUsageCheck:
+            return autoUsage_->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        default:
+            break;
+    }
+    for (const ExtendedEdit& edit : kExtendedEdits) {
+        if (edit.id == id) {
+            const QString text = Edit(id)->text().trimmed();
+            return text.isEmpty() ? FromUtf8(std::string(edit.key->emptyValue)) : text;
+        }
+    }
+    return QString();
+}
+
+ExtendedSettings CSettingDlg::ExtendedFromControls() const {
+    ExtendedSettings settings;
+    const auto value = [this](Control id) { return ExtendedValue(id).toStdString(); };
+    settings.vehicle.corpName = value(CorpNameEdit);
+    settings.vehicle.bizRegNum = value(BizRegNumEdit);
+    settings.vehicle.department = value(DepartmentEdit);
+    settings.vehicle.carModel = value(CarModelEdit);
+    settings.vehicle.carNumber = value(CarNumberEdit);
+    settings.vehicle.odometerStart = value(OdometerStartEdit);
+    settings.split.mode = ParseTrackSplit(value(TrackSplitCombo));
+    settings.split.stopTime = ParseStopTime(value(TrackStopTimeEdit));
+    settings.autoUsage = ParseAutoUsage(value(AutoUsageCheck));
+    return settings;
+}
+
 SettingsChoice CSettingDlg::choice() const {
     SettingsChoice choice;
     choice.settings = record_;
+    choice.extended = extended_;
     choice.autoFindPort = connectionIndex_ == 0;
     choice.manualPort = chosenPort();
     return choice;
@@ -280,6 +396,21 @@ void CSettingDlg::accept() {
         }
     }
     record_ = FitToFields(record);
+
+    // Like the service settings, the later ones are written only when
+    // changed: a file the Windows program shares gets no lines it never had.
+    const auto writeIfChanged = [&](Control id, const SettingKey& key) {
+        const QString value = ExtendedValue(id);
+        if (value != shownExtendedValues_[id]) {
+            written = file.Write(key.key, value.toStdString()) && written;
+        }
+    };
+    for (const ExtendedEdit& edit : kExtendedEdits) {
+        writeIfChanged(edit.id, *edit.key);
+    }
+    writeIfChanged(TrackSplitCombo, kTrackSplitKey);
+    writeIfChanged(AutoUsageCheck, kAutoUsageKey);
+    extended_ = ExtendedFromControls();
 
     QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
     profile.setValue(ProfileKey(kProfileAutoFindingComport), connectionIndex_);

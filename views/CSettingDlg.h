@@ -2,11 +2,14 @@
 
 // "설정": the vehicle and driver data of the driving record, the track cut
 // time, the connection (automatic search or a fixed port) and, for this
-// platform, the map tile server and the reverse-geocoding service.
+// platform, the map tile server and the reverse-geocoding service; beside
+// them the business-vehicle log's vehicle data, the rule that cuts a download
+// into tracks and the usage filled in from remembered places.
 //
 // Opening reads the settings file and the profile; OK writes the settings
 // file ("CAR_MILEAGE", "OIL_BILL", "EMPOLYEE_NUM", "EMPOLYEE_NAME",
-// "TRACK_CUT_TIME", and the service settings) and the profile values
+// "TRACK_CUT_TIME"; the service settings and the later settings when
+// changed) and the profile values
 // "SETTINGS/AUTO_FINDING_COMPORT" and "SETTINGS/MANUAL_COMPORT"
 // (QSettings("MOVRAWORKS", "MovraViewer")), then closes. Cancel and the close
 // box change nothing.
@@ -20,10 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ExtendedSettings.h"
 #include "app/UserInterface.h"
 #include "tracks/SettingsRecord.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -53,6 +58,17 @@ public:
         MapTileUrlEdit = 1040,
         GeocodeUrlEdit = 1041,
         GeocodeKeyEdit = 1042,
+        // The track split rule and the remembered places.
+        TrackSplitCombo = 402,
+        TrackStopTimeEdit = 403,
+        AutoUsageCheck = 404,
+        // The business-vehicle log.
+        CorpNameEdit = 1050,
+        BizRegNumEdit = 1051,
+        DepartmentEdit = 1052,
+        CarModelEdit = 1053,
+        CarNumberEdit = 1054,
+        OdometerStartEdit = 1055,
     };
 
     explicit CSettingDlg(QWidget* parent = nullptr);
@@ -64,6 +80,7 @@ public:
     // After OK: the record as stored, the connection option (0 = automatic
     // search, 1 = manual port) and the port chosen in the list.
     const SettingsRecord& settings() const { return record_; }
+    const ExtendedSettings& extended() const { return extended_; }
     int connectionIndex() const { return connectionIndex_; }
     std::string chosenPort() const;
     SettingsChoice choice() const;
@@ -80,8 +97,16 @@ public slots:
 private:
     void SetConnectionIndex(int index);
     QLineEdit* Edit(Control id) const;
+    // The text the settings file gets for one of the later settings' controls.
+    QString ExtendedValue(Control id) const;
+    ExtendedSettings ExtendedFromControls() const;
 
     SettingsRecord record_;
+    ExtendedSettings extended_;
+    // What the later settings' controls showed when the dialog opened.
+    std::map<int, QString> shownExtendedValues_;
+    QComboBox* trackSplit_ = nullptr;
+    QCheckBox* autoUsage_ = nullptr;
     int connectionIndex_ = 0;
     QString savedManualPort_;
     // What the service boxes showed when the dialog opened.

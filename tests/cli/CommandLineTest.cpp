@@ -42,11 +42,13 @@ TEST(CommandLineTest, ReadsEveryCommandAndItsOptions) {
         EXPECT_TRUE(r.command->port.empty());
     }
     {
-        const ParseResult r =
-            ParseCommandLine({"decode", "mem.bin", "--model", "ZI-770", "--json"});
+        const ParseResult r = ParseCommandLine(
+            {"decode", "mem.bin", "--model", "ZI-770", "--json", "--vehicle-log", "log.xlsx"});
         ASSERT_TRUE(r.command) << r.error;
         EXPECT_EQ(r.command->image, "mem.bin");
         EXPECT_EQ(r.command->model, "ZI-770");
+        EXPECT_EQ(r.command->outputs.vehicleLog, "log.xlsx");
+        EXPECT_TRUE(r.command->outputs.Any());
     }
     {
         const ParseResult r = ParseCommandLine({"convert", "a.dat", "--gpx", "out.gpx", "b.gpx"});
@@ -83,6 +85,8 @@ TEST(CommandLineTest, RefusesWrongCommandLinesWithAReason) {
         {{"read", "extra"}, "unexpected argument extra"},
         {{"read", "--yes"}, "--yes does not go with read"},
         {{"erase", "--dat", "x.dat"}, "--dat does not go with erase"},
+        {{"erase", "--vehicle-log", "x.xlsx"}, "--vehicle-log does not go with erase"},
+        {{"convert", "a.dat", "--vehicle-log"}, "--vehicle-log needs a value"},
         {{"ports", "--json"}, "--json does not go with ports"},
         {{"read", "--pick", ""}, "--pick needs a value"},
         {{"read", "--pick", "1,,2"}, "--pick wants"},

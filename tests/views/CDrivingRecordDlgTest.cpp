@@ -1,8 +1,10 @@
 // The driving record preview in the real WebEngine: what the report page
 // holds after FillReport (read back from the page), texts with quotes and
 // markup shown as written, and the report printed and saved as PDF with its
-// totals and Korean names in it (read back with pdftotext).
+// totals and Korean names in it (read back with pdftotext). The same for the
+// business-vehicle log, the window's other record, on landscape sheets.
 
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -43,6 +45,25 @@ SettingsRecord Settings() {
     settings.carMileage = "12.5";
     settings.oilBill = "1600";
     return settings;
+}
+
+VehicleLog ExampleVehicleLog() {
+    std::vector<Track> tracks = {
+        MakeTrack("12.350 KM", true, "출퇴근용", "본사, \"A동\" <b>출근</b>",
+                  "2024-05-13 08:10:00"),
+        MakeTrack("777.000 KM", false, "", "빠짐", "2024-05-13 10:00:00"),
+        MakeTrack("10.040 KM", true, "일반업무용", "O'Neil 상사", "2024-05-14 09:00:00"),
+    };
+    tracks[2].startAddress = "No Data";
+    tracks[2].endAddress = "";
+    VehicleData vehicle;
+    vehicle.corpName = "O'Brien & <i>Sons</i>";
+    vehicle.bizRegNum = "123-45-67890";
+    vehicle.department = "영업부";
+    vehicle.carModel = "쏘나타";
+    vehicle.carNumber = "12가 3456";
+    vehicle.odometerStart = "12,345.6";
+    return BuildVehicleLog(tracks, Settings(), vehicle, true);
 }
 
 std::vector<Track> ExampleTracks() {
@@ -348,6 +369,103 @@ private slots:
             QVERIFY2(inside.contains(page.inked), "text within the sheet's margins");
         }
         dialog_->FillReport(ExampleTracks(), Settings());
+    }
+
+    // The other record: chosen in the drop-down, filled before its page had
+    // loaded, every text shown as typed.
+    void vehicleLogPageHoldsTheLog() {
+        dialog_->FillVehicleLog(ExampleVehicleLog());
+        QCOMPARE(dialog_->recordChoice()->count(), 2);
+        QCOMPARE(dialog_->recordChoice()->itemText(1), QStringLiteral("업무용승용차 운행기록부"));
+        QWebEngineView* drivingView = dialog_->view();
+        dialog_->recordChoice()->setCurrentIndex(1);
+        emit dialog_->recordChoice()->activated(1);
+        QCOMPARE(dialog_->record(), CDrivingRecordDlg::Record::VehicleLog);
+        QVERIFY(dialog_->view() != drivingView);
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("업무용승용차 운행기록부 - 미리보기"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog_->IsPageReady(), 30000);
+
+        const QVariantList tables = Query(kTablesQuery).toList();
+        QCOMPARE(tables.size(), 3);
+        const QVariantList head = tables[0].toList();
+        QCOMPARE(Cells(head[0]),
+                 (QStringList{"기간", "2024-05-13 ~ 2024-05-14", "법인명", "O'Brien & <i>Sons</i>",
+                              "사업자등록번호", "123-45-67890"}));
+        QCOMPARE(Cells(head[1]).mid(0, 4),
+                 (QStringList{"차종", "쏘나타", "자동차등록번호", "12가 3456"}));
+
+        const QVariantList log = tables[1].toList();
+        QCOMPARE(log.size(), 5);  // two header rows, two tracks, the totals
+        QCOMPARE(Cells(log[0]),
+                 (QStringList{"사용일자(요일)", "사용자", "주행 전 계기판의 거리(km)",
+                              "주행 후 계기판의 거리(km)", "주행거리(km)", "업무용 사용거리(km)",
+                              "비고"}));
+        QCOMPARE(Cells(log[1]), (QStringList{"부서", "성명", "출·퇴근용", "일반 업무용"}));
+        QCOMPARE(Cells(log[2]),
+                 (QStringList{"2024-05-13(월)", "영업부", "김철수", "12345.6", "12358.0", "12.4",
+                              "12.4", "",
+                              "본사, \"A동\" <b>출근</b> (서울특별시 중구 세종대로 110 → "
+                              "경기도 성남시 분당구 판교역로 235)"}));
+        QCOMPARE(Cells(log[3]), (QStringList{"2024-05-14(화)", "영업부", "김철수", "12358.0",
+                                             "12368.0", "10.0", "", "10.0", "O'Neil 상사"}));
+        QCOMPARE(Cells(log[4]), (QStringList{"합계", "22.4", "12.4", "10.0", ""}));
+        const QVariantList totals = tables[2].toList();
+        QCOMPARE(Cells(totals[0]), (QStringList{"사업연도 총주행거리(km)", "22.4"}));
+        QCOMPARE(Cells(totals[1]), (QStringList{"사업연도 업무용 사용거리(km)", "22.4"}));
+        QCOMPARE(Cells(totals[2]), (QStringList{"업무사용비율(%)", "100.0"}));
+        QCOMPARE(Query(QStringLiteral("document.querySelector('p.note').textContent")).toString(),
+                 QString::fromUtf8(kVehicleLogNote.data(), int(kVehicleLogNote.size())));
+        QCOMPARE(Query(QStringLiteral("document.querySelectorAll('#list_ctrl b, #list_ctrl i')"
+                                      ".length"))
+                     .toInt(),
+                 0);
+        // The driving record was left as it was.
+        dialog_->ShowRecord(CDrivingRecordDlg::Record::DrivingRecord);
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("차량운행기록 - 미리보기"));
+        QCOMPARE(Query(kTablesQuery).toList().size(), 3);
+        QCOMPARE(Cells(Query(kTablesQuery).toList()[2].toList()[0]),
+                 (QStringList{"총 주행거리(Km)", "15.50"}));
+    }
+
+    // "PDF로 저장" and "인쇄" give the log on A4 landscape sheets.
+    void vehicleLogPrintsOnLandscapeSheets() {
+        dialog_->ShowRecord(CDrivingRecordDlg::Record::VehicleLog);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.pdf"));
+        QSignalSpy saved(dialog_.get(), &CDrivingRecordDlg::pdfSaved);
+        dialog_->WritePdf(path);
+        QVERIFY(saved.wait(60000));
+        QVERIFY(saved[0][1].toBool());
+        const QString text = PdfText(path);
+        for (const char* word : {"업무용승용차 운행기록부", "12가 3456", "2024-05-13(월)",
+                                 "12345.6", "O'Neil", "100.0", "ODOMETER_START"}) {
+            QVERIFY2(text.contains(QString::fromUtf8(word)), qPrintable(text));
+        }
+        QVERIFY(!text.contains(QStringLiteral("마일리지")));
+        const QVector<PdfPage> pages = PdfWords(path);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages[0].size.width() > pages[0].size.height());
+        QVERIFY(QRectF(QPointF(0, 0), pages[0].size)
+                    .adjusted(20, 20, -20, -20)
+                    .contains(pages[0].inked));
+
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        bool landscape = false;
+        dialog_->SetPrinterChooser([&](QPrinter& printer, QWidget*) {
+            landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        });
+        QSignalSpy finished(dialog_.get(), &CDrivingRecordDlg::printFinished);
+        QTest::mouseClick(dialog_->printButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(60000));
+        QVERIFY(finished[0][0].toBool());
+        QVERIFY(landscape);
+        const Ink ink = InkOnFirstPage(printed, dir.filePath(QStringLiteral("page")));
+        QVERIFY(ink.page.width() > ink.page.height());
+        QVERIFY(InkWithinMargins(printed, dir.filePath(QStringLiteral("page"))));
+        dialog_->ShowRecord(CDrivingRecordDlg::Record::DrivingRecord);
     }
 
     void cleanupTestCase() { dialog_.reset(); }

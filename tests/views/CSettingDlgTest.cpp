@@ -3,6 +3,7 @@
 // Cancel and the close box change nothing.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -245,6 +246,70 @@ private slots:
         QVERIFY(!notes.join(QString()).contains(QStringLiteral("다시 시작")));
     }
 
+    // The vehicle log's data, the split rule and AUTO_USAGE: shown as the file
+    // has them (defaults when it has not), written only when changed, and
+    // handed back with the choice.
+    void laterSettings() {
+        CSettingDlg missing;
+        missing.Prepare({});
+        for (CSettingDlg::Control id :
+             {CSettingDlg::CorpNameEdit, CSettingDlg::BizRegNumEdit, CSettingDlg::DepartmentEdit,
+              CSettingDlg::CarModelEdit, CSettingDlg::CarNumberEdit,
+              CSettingDlg::OdometerStartEdit}) {
+            QCOMPARE(Text(missing, id), QString());
+        }
+        QCOMPARE(Text(missing, CSettingDlg::TrackStopTimeEdit), QStringLiteral("300"));
+        QCOMPARE(SplitCombo(missing)->currentIndex(), 0);
+        QVERIFY(!AutoUsage(missing)->isChecked());
+        missing.accept();
+        for (const char* key : {"CORP_NAME", "BIZ_REG_NUM", "DEPARTMENT", "CAR_MODEL", "CAR_NUMBER",
+                                "ODOMETER_START", "TRACK_SPLIT", "TRACK_STOP_TIME", "AUTO_USAGE"}) {
+            QVERIFY2(!FileValue(key), key);
+        }
+        QCOMPARE(missing.choice().extended, ExtendedSettings{});
+
+        testing::WriteSettingsFile(
+            "[]\r\nCORP_NAME=(\xC1\xD6)\xB8\xF0\xBA\xEA\xB6\xF3\r\n"
+            "CAR_NUMBER=12\xB0\xA1 3456\r\nTRACK_SPLIT=stop\r\n");
+        CSettingDlg dialog;
+        dialog.Prepare({});
+        QCOMPARE(Text(dialog, CSettingDlg::CorpNameEdit), QStringLiteral("(주)모브라"));
+        QCOMPARE(SplitCombo(dialog)->currentIndex(), 1);
+        QCOMPARE(SplitCombo(dialog)->itemText(1), QStringLiteral("정차 위치 기준"));
+        Edit(dialog, CSettingDlg::DepartmentEdit)->setText(QStringLiteral("영업부"));
+        Edit(dialog, CSettingDlg::OdometerStartEdit)->setText(QStringLiteral("12,345.6"));
+        Edit(dialog, CSettingDlg::TrackStopTimeEdit)->setText(QStringLiteral("120"));
+        Edit(dialog, CSettingDlg::CarNumberEdit)->clear();
+        AutoUsage(dialog)->setChecked(true);
+        // Only digits go into the stop time; the odometer takes a number.
+        QLineEdit* stop = Edit(dialog, CSettingDlg::TrackStopTimeEdit);
+        QTest::keyClicks(stop, QStringLiteral("x5"));
+        QCOMPARE(stop->text(), QStringLiteral("1205"));
+        stop->setText(QStringLiteral("120"));
+        QLineEdit* odometer = Edit(dialog, CSettingDlg::OdometerStartEdit);
+        QTest::keyClicks(odometer, QStringLiteral("km"));
+        QCOMPARE(odometer->text(), QStringLiteral("12,345.6"));
+        dialog.accept();
+
+        QCOMPARE(FileValue("DEPARTMENT"), std::optional<std::string>("\xBF\xB5\xBE\xF7\xBA\xCE"));
+        QCOMPARE(FileValue("ODOMETER_START"), std::optional<std::string>("12,345.6"));
+        QCOMPARE(FileValue("TRACK_STOP_TIME"), std::optional<std::string>("120"));
+        QCOMPARE(FileValue("AUTO_USAGE"), std::optional<std::string>("1"));
+        QCOMPARE(FileValue("CAR_NUMBER"), std::optional<std::string>(""));
+        QCOMPARE(FileValue("TRACK_SPLIT"), std::optional<std::string>("stop"));
+        QVERIFY(!FileValue("BIZ_REG_NUM"));
+        const ExtendedSettings& chosen = dialog.choice().extended;
+        QCOMPARE(chosen.vehicle.corpName, std::string("(주)모브라"));
+        QCOMPARE(chosen.vehicle.department, std::string("영업부"));
+        QCOMPARE(chosen.vehicle.carNumber, std::string());
+        QCOMPARE(chosen.vehicle.odometerStart, std::string("12,345.6"));
+        QVERIFY(chosen.split == (TrackSplit{TrackSplitMode::Stop, 120}));
+        QVERIFY(chosen.autoUsage);
+        // The .dat head's record is what it was.
+        QCOMPARE(dialog.settings().employeeName, std::string("-"));
+        QCOMPARE(dialog.settings().trackCutTime, 3600);
+    }
+
     // The way the main window runs it: modal, answer handed back.
     void runReturnsTheChoiceOrNothing() {
         QTimer::singleShot(0, this, [] {
@@ -281,6 +346,12 @@ private:
     // indicator and text, not on the empty width a layout gives it.
     static void ClickRadio(QAbstractButton* radio) {
         QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+    }
+    static QComboBox* SplitCombo(CSettingDlg& dialog) {
+        return qobject_cast<QComboBox*>(dialog.control(CSettingDlg::TrackSplitCombo));
+    }
+    static QCheckBox* AutoUsage(CSettingDlg& dialog) {
+        return qobject_cast<QCheckBox*>(dialog.control(CSettingDlg::AutoUsageCheck));
     }
     static QComboBox* Combo(CSettingDlg& dialog) {
         return qobject_cast<QComboBox*>(dialog.control(CSettingDlg::PortCombo));

@@ -1,0 +1,218 @@
+#include "tracks/VehicleLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "protocol/TextNumbers.h"
+#include "tracks/Conversion.h"
+#include "tracks/Geodesy.h"
+
+namespace movra {
+namespace {
+
+// km to tenths of a km, rounded half away from zero on the decimal digits as
+// written: "12.350 KM" is 12.4, although 12.35 has no exact binary value.
+// Beyond a billion km a number is damage, not a distance; it counts as 0.
+std::int64_t KilometresToTenths(double km) {
+    if (!std::isfinite(km) || std::fabs(km) > 1e9) {
+        return 0;
+    }
+    const long long thousandths = std::llround(km * 1000.0);
+    const long long half = thousandths < 0 ? -50 : 50;
+    return (thousandths + half) / 100;
+}
+
+bool Digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2 ? 1 : 0;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool KnownAddress(const std::string& address) {
+    return !address.empty() && address != "No Data";
+}
+
+bool StartsWithDate(std::string_view text) {
+    return DateWithWeekday(text) != text;
+}
+
+// A distance text that holds a number ("12.345 KM"; not "" or "KM").
+bool HasNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+    }
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+// The track's start as "YYYY-MM-DD hh:mm:ss": its start time text, or for a
+// track that has none (a GPX file without the logger's summary, a logger's
+// drive) the local time of its first fix.
+std::string StartOf(const Track& track) {
+    if (!StartsWithDate(track.startTime) && !track.points.empty() &&
+        track.points.front().time != 0) {
+        return LocalTimeText(track.points.front().time);
+    }
+    return track.startTime;
+}
+
+// The track's distance text, or for a track without one its length measured
+// on the grid as converted tracks are.
+std::int64_t TrackTenths(const Track& track) {
+    if (HasNumber(track.distance)) {
+        return DistanceTenths(track.distance);
+    }
+    CoordinateConverter grid;
+    grid.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
+    grid.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
+    double metres = 0.0;
+    for (std::size_t i = 1; i < track.points.size(); ++i) {
+        const TrackPoint& a = track.points[i - 1];
+        const TrackPoint& b = track.points[i];
+        metres += GridDistance(grid, a.lon, a.lat, b.lon, b.lat);
+    }
+    return KilometresToTenths(metres / 1000.0);
+}
+
+}  // namespace
+
+std::string TenthsText(std::int64_t tenths) {
+    const bool negative = tenths < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
+    return (negative ? "-" : "") + std::to_string(magnitude / 10) + "." +
+           std::to_string(magnitude % 10);
+}
+
+std::string RatioText(const std::optional<std::int64_t>& tenthsOfPercent) {
+    return tenthsOfPercent ? TenthsText(*tenthsOfPercent) : std::string("-");
+}
+
+std::string DateWithWeekday(std::string_view timeText) {
+    // "YYYY-MM-DD" and a real day of that month, else the text stays as it is.
+    if (timeText.size() < 10 || timeText[4] != '-' || timeText[7] != '-' ||
+        !Digits(timeText.substr(0, 4)) || !Digits(timeText.substr(5, 2)) ||
+        !Digits(timeText.substr(8, 2))) {
+        return std::string(timeText);
+    }
+    const int year = LeadingInt32(timeText.substr(0, 4));
+    const auto month = static_cast<unsigned>(LeadingInt32(timeText.substr(5, 2)));
+    const auto day = static_cast<unsigned>(LeadingInt32(timeText.substr(8, 2)));
+    static constexpr unsigned kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] ||
+        (month == 2 && day == 29 && !leap)) {
+        return std::string(timeText);
+    }
+    // 1970-01-01 was a Thursday.
+    static constexpr const char* kWeekdays[] = {"목", "금", "토", "일", "월", "화", "수"};
+    const long long days = DaysFromCivil(year, month, day);
+    const long long weekday = ((days % 7) + 7) % 7;
+    return std::string(timeText.substr(0, 10)) + "(" + kWeekdays[weekday] + ")";
+}
+
+std::int64_t DistanceTenths(std::string_view distanceText) {
+    return KilometresToTenths(LeadingDouble(distanceText));
+}
+
+std::int64_t OdometerTenths(std::string_view text) {
+    std::string number;
+    for (char c : text) {
+        if (c != ',' && c != ' ') {
+            number += c;
+        }
+    }
+    return KilometresToTenths(LeadingDouble(number));
+}
+
+std::string VehicleLogRemark(const Track& track) {
+    std::string remark = track.purpose;
+    if (KnownAddress(track.startAddress) || KnownAddress(track.endAddress)) {
+        if (!remark.empty()) {
+            remark += " ";
+        }
+        remark += "(";
+        remark += KnownAddress(track.startAddress) ? track.startAddress : "-";
+        remark += " → ";
+        remark += KnownAddress(track.endAddress) ? track.endAddress : "-";
+        remark += ")";
+    }
+    return remark;
+}
+
+VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecord& settings,
+                           const VehicleData& vehicle, bool selectedOnly) {
+    VehicleLog log;
+    log.corpName = vehicle.corpName;
+    log.bizRegNum = vehicle.bizRegNum;
+    log.carModel = vehicle.carModel;
+    log.carNumber = vehicle.carNumber;
+
+    // Time order by the start time text: every track has one in the same
+    // sortable form, also the tracks of a .dat file whose points carry no time.
+    struct Chosen {
+        const Track* track;
+        std::string start;
+    };
+    std::vector<Chosen> chosen;
+    for (const Track& track : tracks) {
+        if (!selectedOnly || track.selected != 0) {
+            chosen.push_back(Chosen{&track, StartOf(track)});
+        }
+    }
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const Chosen& a, const Chosen& b) { return a.start < b.start; });
+
+    std::int64_t odometer = OdometerTenths(vehicle.odometerStart);
+    for (const Chosen& entry : chosen) {
+        const Track* track = entry.track;
+        VehicleLogRow row;
+        row.date = DateWithWeekday(entry.start);
+        row.department = vehicle.department;
+        row.driver = settings.employeeName;
+        row.distance = TrackTenths(*track);
+        row.odometerBefore = odometer;
+        row.odometerAfter = odometer + row.distance;
+        odometer = row.odometerAfter;
+        if (track->usage == kUsageCommute) {
+            row.commute = row.distance;
+            log.commuteDistance += row.distance;
+        } else if (track->usage == kUsageBusiness) {
+            row.business = row.distance;
+            log.businessOnly += row.distance;
+        }
+        row.remark = VehicleLogRemark(*track);
+        log.totalDistance += row.distance;
+        log.rows.push_back(std::move(row));
+    }
+    log.businessDistance = log.commuteDistance + log.businessOnly;
+    if (log.totalDistance > 0) {
+        // Rounded half away from zero in whole numbers: 62.45 % is 62.5 %.
+        const std::int64_t twice = 2 * log.businessDistance * 1000;
+        const std::int64_t half = log.businessDistance < 0 ? -log.totalDistance : log.totalDistance;
+        log.businessRatio = (twice + half) / (2 * log.totalDistance);
+    }
+    if (!chosen.empty()) {
+        log.periodFrom = chosen.front().start.substr(0, 10);
+        log.periodTo = chosen.back().start.substr(0, 10);
+    }
+    return log;
+}
+
+}  // namespace movra
