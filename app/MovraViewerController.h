@@ -111,9 +111,9 @@ public:
     // 32779: the driving record report.
     void PrintCommand();
 
-    // Decodes a MediaTek memory image of `deviceModel` as if it had just been
-    // read from a logger (`movra decode`).
-    void DecodeMemoryImage(std::vector<std::uint8_t> image, const std::string& deviceModel);
+    // Decodes a MediaTek memory image of `model` as if it had just been read
+    // from a logger (`movra decode`).
+    void DecodeMemoryImage(std::vector<std::uint8_t> image, const LoggerModel& model);
 
     // Turns fixes read from a logger by other means (a kept $PHLX dump) into
     // tracks as a finished download's are: asks before replacing loaded
@@ -180,7 +180,7 @@ private:
     void ConvertLogToTracks(const std::vector<DecodedRecord>& records);
     void StartAddressLookup();
     void FinishAddressLookup();
-    void StartDecoder(std::vector<std::uint8_t> image, std::string deviceModel);
+    void StartDecoder(std::vector<std::uint8_t> image, const LoggerModel* model);
     void StartFileLoader(const std::string& path, bool gpx);
     void WriteSentence(std::string_view sentence);
     void ConfigureAddressLookup();

@@ -155,9 +155,9 @@ public:
         protocol_.FeedBytes(std::span<const std::uint8_t>(data, count));
         // The history list is complete once the driver has moved on to its
         // records: tick them all, as the log file list does by default.
-        if (listShown_ && !downloadStarted_ && protocol_.phase == 2) {
+        if (listShown_ && !downloadStarted_ && protocol_.HistoryListComplete()) {
             downloadStarted_ = true;
-            std::vector<std::int32_t> all(protocol_.histories.size());
+            std::vector<std::int32_t> all(protocol_.histories().size());
             for (std::size_t i = 0; i < all.size(); ++i) {
                 all[i] = static_cast<std::int32_t>(i);
             }
@@ -168,9 +168,10 @@ public:
     void OnProtocolEvent(ProtocolEvent event, std::int64_t) override {
         switch (event) {
             case ProtocolEvent::ProductIdentified:
-                Write(protocol_.deviceModel == "DIV3000"
-                          ? movra::BuildPmtkSentence("182,2,8", "QUERY LOG STATUS-ADDRESS")
-                          : movra::BuildPhlxSentence("832", "HW VER"));
+                // As the controller starts a read: the model's first command.
+                if (protocol_.model() != nullptr) {
+                    Write(movra::BuildModelCommand(protocol_.model()->firstRead));
+                }
                 break;
             case ProtocolEvent::HistoryList:
                 listShown_ = true;
@@ -194,8 +195,8 @@ public:
         }
     }
     bool done() const { return done_; }
-    std::size_t records() const { return protocol_.records.size(); }
-    std::size_t memoryBytes() const { return protocol_.packageData.size(); }
+    std::size_t records() const { return protocol_.records().size(); }
+    std::size_t memoryBytes() const { return protocol_.memoryImage().size(); }
 
 private:
     movra::QtSerialLink link_;

@@ -102,10 +102,11 @@ struct SessionRig {
                 workers.RunAll();
                 moved = true;
             }
-            if (!picked && !ui.shownHistories.empty() && controller->protocol().phase == 2) {
+            if (!picked && !ui.shownHistories.empty() &&
+                controller->protocol().HistoryListComplete()) {
                 picked = true;
                 std::vector<int> all;
-                for (std::size_t i = 0; i < controller->protocol().histories.size(); ++i) {
+                for (std::size_t i = 0; i < controller->protocol().histories().size(); ++i) {
                     all.push_back(static_cast<int>(i));
                 }
                 controller->OnSelectionMade(LogListMode::DeviceHistories, all);

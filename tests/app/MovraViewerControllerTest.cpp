@@ -514,7 +514,8 @@ TEST_F(ControllerTest, DecodedImageWithoutFixesSaysSoWithoutASentence) {
     rig.link.openable = {"COM3"};
     rig.link.Open("COM3", 38400);
     rig.Take();
-    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(100, 0xFF), "DIV3000");
+    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(100, 0xFF),
+                                      *FindLoggerModel("DIV3000"));
     Settle();
     const Lines journal = rig.Take();
     ASSERT_FALSE(journal.empty());
@@ -887,7 +888,8 @@ TEST_F(ControllerTest, WorkerReportsAfterTheControllerIsGoneDoNothing) {
     rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0});
     SendRecords(0);
     rig.controller->LoadFile(rig.scratch.File("tracks0.dat"), LoadFilter::LogFile);
-    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(70000, 0xFF), "ZI-770");
+    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(70000, 0xFF),
+                                      *FindLoggerModel("ZI-770"));
     ASSERT_GE(rig.workers.PendingJobs(), 3u);
     rig.workers.RunOneJob();
     rig.controller.reset();

@@ -221,7 +221,7 @@ TEST_F(MovraEndToEnd, ALoggerUnpluggedMidDownloadEndsWithTheMessageAndKeepsThePa
     ASSERT_TRUE(dump.has_value());
     EXPECT_EQ(dump->model, "ZIV3000Erev");
     ASSERT_FALSE(dump->packages.empty());
-    EXPECT_EQ(dump->packages.front().kind, cli::PhlxPackage::HistoryList);
+    EXPECT_EQ(dump->packages.front().kind, PhlxPackage::HistoryList);
 }
 
 TEST_F(MovraEndToEnd, MediaTekLoggerUnpluggedMidReadEndsWithTheMessage) {
