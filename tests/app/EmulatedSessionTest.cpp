@@ -83,8 +83,6 @@ struct SessionRig {
         : drive(emu::MakeDemoDrive({.seed = 7, .trips = 3})),
           logger(emu::EmulatorConfig{.model = model, .faults = faults}, drive),
           link(logger) {
-        setenv("TZ", "UTC", 1);
-        tzset();
         setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1);
         ports.ports = {"/dev/ttyS0", "EMU"};
         controller = std::make_unique<MovraViewerController>(MovraViewerController::Services{
@@ -118,6 +116,7 @@ struct SessionRig {
         }
     }
 
+    ScopedTimeZone zone{"UTC"};
     ScratchDir scratch;
     emu::FixList drive;
     emu::LoggerEmulator logger;

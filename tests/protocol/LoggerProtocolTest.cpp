@@ -10,6 +10,7 @@
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Trace.h"
 #include "tests/protocol/ProtocolRecorder.h"
+#include "tests/support/TimeZone.h"
 
 namespace movra {
 namespace {
@@ -502,10 +503,7 @@ TEST_F(LoggerProtocolTest, HistoryListInTwoPackages) {
 }
 
 TEST_F(LoggerProtocolTest, HistoryListIsTracedInLocalTime) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string saved = oldTz != nullptr ? oldTz : "";
-    setenv("TZ", "Asia/Seoul", 1);
-    tzset();
+    testing::ScopedTimeZone zone("Asia/Seoul");
     Answer("$PHLX601,2");
     Answer("$PHLX901,128");
     Answer("$PHLX902,1,128,FFFFFFFF");
@@ -514,12 +512,6 @@ TEST_F(LoggerProtocolTest, HistoryListIsTracedInLocalTime) {
     Feed(Package({History(0, 5, 7), History(86400 + 60, 12, -1)}));
     const std::string traced = ::testing::internal::GetCapturedStderr();
     SetTraceEnabled(false);
-    if (oldTz != nullptr) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
     EXPECT_EQ(traced.substr(0, traced.find("\r\n\r\n") + 4),
               "Track History[Track-20000101-09:00] : #1/2, Log Index : 5, Log Count : 7\r\n"
               "Track History[Track-20000102-09:01] : #2/2, Log Index : 12, Log Count : -1\r\n"

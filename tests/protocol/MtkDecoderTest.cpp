@@ -15,6 +15,7 @@
 #include "protocol/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
 #include "protocol/Trace.h"
+#include "tests/support/TimeZone.h"
 
 namespace movra {
 namespace {
@@ -470,8 +471,7 @@ TEST(MtkDecoderTest, CancelStopsBeforeTheNextSectorWithoutDone) {
 // With the trace on, every record leaves its decoded values, bytes and checksums
 // in the trace; the same decode with the trace off gives the same fixes.
 TEST(MtkDecoderTest, TraceTellsWhatEachRecordWas) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    testing::ScopedTimeZone zone("UTC");
     Sector s(kBasic | kReason);
     Fields good = DivBasic(946684800, 37.5f, 127.25f, 1000, 30.0f);
     good.U16(0x8);
