@@ -271,8 +271,8 @@ const char* UsageText() {
            "  movra erase [--port NAME] [--yes]\n"
            "  movra decode IMAGE --model DIV3000|ZI-770 [--no-geocode] OUTPUTS\n"
            "  movra convert INPUT... [--no-geocode] OUTPUTS\n"
-           "  movra emulate --model MODEL [--demo | --gpx FILE] [--link PATH] [--pace]\n"
-           "                [--fault NAME]\n"
+           "  movra emulate --model MODEL [--demo | --gpx FILE | --fixes-json FILE]\n"
+           "                [--link PATH] [--pace] [--fault NAME]... [--seed N]\n"
            "OUTPUTS, any of:\n"
            "  --dat FILE --list-csv FILE --path-csv FILE --gpx FILE --selected-only --json\n";
 }
