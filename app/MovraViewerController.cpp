@@ -412,9 +412,10 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
             OnDriveFilesLoaded();
             break;
         // These carry more than a number and come through their own methods:
-        // sentences (3, 10) through OnSentence, the decoder's end (18) with its
-        // records, address results (19), the loaders' scripts and tracks (21,
-        // 22), the dialogs (8, 32) and the panel (23 to 26).
+        // sentences (WriteSentence, WriteMtkSentence) through OnSentence,
+        // DecodeDone with the decoder's records, AddressesResolved with the
+        // addresses, the loaders' RunMapScript and TracksLoaded, the dialogs'
+        // SelectionMade and MergeConfirmed, and the panel's track events.
         default:
             break;
     }

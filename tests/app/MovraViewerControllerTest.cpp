@@ -351,7 +351,7 @@ TEST_F(ControllerTest, HistoryListFillsTheLogFileListInDeviceMode) {
     EXPECT_EQ(rig.ui.shownHistories[1].logIndex, 1);
 }
 
-// Cancelling the list (event 8 with nothing ticked), even twice, leaves the
+// Cancelling the list (SelectionMade with nothing ticked), even twice, leaves the
 // logger connected and sends nothing.
 TEST_F(ControllerTest, CancelledSelectionSendsNothingAndKeepsThePortOpen) {
     ListHistories({{Fix(1000, 37.5f, 127.0f)}});
