@@ -105,7 +105,8 @@ public:
     // True while the bytes that arrive belong to an announced package.
     bool CollectingPackage() const { return binaryMode_; }
     // The checksum text the last package announcement gave (at most 11
-    // characters); kept for the trace, never verified.
+    // characters); kept, never verified: how the loggers compute it is not
+    // known.
     const std::string& packageChecksum() const { return packageChecksum_; }
 
 private:
