@@ -42,8 +42,8 @@ inline constexpr int kFastLineSpeed = 115200;
 inline constexpr int kFastLinkSpeed = 921600;
 
 // What the supervisor needs from its owner: the events of the drive-file
-// loader (5, 30, 31) go to the controller's event handling, and the end of a
-// session to whoever watches.
+// loader (HistoryDone, AddressProgress, DriveFilesLoaded) go to the
+// controller's event handling, and the end of a session to whoever watches.
 class SessionHost {
 public:
     virtual ~SessionHost() = default;
@@ -85,7 +85,7 @@ public:
     // The serial receive path: the first bytes end the answer wait.
     void OnBytesArrived();
 
-    // Event 27: an "RA260" asked for the fast link.
+    // FastLinkRequest: an "RA260" asked for the fast link.
     void OnFastLinkRequest();
 
     // The link went away by itself. True when a logger had answered on it and

@@ -28,38 +28,6 @@ int ToInt(std::int64_t value) {
                                                      std::numeric_limits<int>::max()));
 }
 
-enum class Family { None, Phlx, Pmtk };
-
-struct Command {
-    Family family = Family::None;
-    const char* body = "";
-    const char* label = "";
-};
-
-// The first command of a session by model: what a read and what an erase
-// starts with. Everything after it is driven by the logger's answers. An
-// "RA260" is left to itself on a read (it answers with its connect message on
-// its own) and cannot be erased.
-struct ModelCommands {
-    const char* model;
-    Command read;
-    Command erase;
-};
-
-constexpr Command kQueryLogAddress{Family::Pmtk, "182,2,8", "QUERY LOG STATUS-ADDRESS"};
-constexpr Command kPhlxErase{Family::Phlx, "839", "ERASE ALL LOG"};
-
-constexpr ModelCommands kModelCommands[] = {
-    {"DIV3000", kQueryLogAddress, kPhlxErase},
-    {"ZIV3000Erev", {Family::Phlx, "832", "HW VER"}, kPhlxErase},
-    {"ZI-770", kQueryLogAddress, {Family::Pmtk, "182,6,1", "ERASE ALL LOG"}},
-};
-
-std::string BuildCommand(const Command& command) {
-    return command.family == Family::Pmtk ? BuildPmtkSentence(command.body, command.label)
-                                          : BuildPhlxSentence(command.body, command.label);
-}
-
 std::string ReadingWaitText(std::size_t bytesRead, std::uint32_t total) {
     char text[128];
     std::snprintf(text, sizeof text, kReadingWaitFormat, static_cast<int>(bytesRead),
@@ -127,7 +95,9 @@ MovraViewerController::MovraViewerController(Services services)
       supervisor_(DeviceSessionSupervisor::Services{services.link, services.timers,
                                                     services.workers, services.ui, services.ports,
                                                     services.drives, services.addresses},
-                  model_, *this) {}
+                  model_, *this) {
+    protocol_.SetPackageObserver(services_.observer);
+}
 
 MovraViewerController::~MovraViewerController() {
     // Jobs still running see the flag and stop early; their reports find the
@@ -187,9 +157,7 @@ void MovraViewerController::EraseLogCommand() {
 void MovraViewerController::StartSession(PendingOperation operation) {
     // A conversation cut off in the middle (a logger pulled during a package)
     // must not leave the framer in binary mode for the next logger.
-    protocol_.line.clear();
-    protocol_.inSentence = false;
-    protocol_.binaryMode = false;
+    protocol_.StartConversation();
     supervisor_.StartSession(operation);
 }
 
@@ -300,14 +268,13 @@ VehicleLog MovraViewerController::MakeVehicleLog(bool selectedOnly) const {
 }
 
 void MovraViewerController::DecodeMemoryImage(std::vector<std::uint8_t> image,
-                                              const std::string& deviceModel) {
-    StartDecoder(std::move(image), deviceModel);
+                                              const LoggerModel& model) {
+    StartDecoder(std::move(image), &model);
 }
 
 void MovraViewerController::ConvertDownloadedRecords(std::vector<DecodedRecord> records) {
     ConfirmAndClear();
-    protocol_.records = std::move(records);
-    ConvertLogToTracks(protocol_.records);
+    ConvertLogToTracks(records);
 }
 
 // ---- Views reporting back ----
@@ -324,7 +291,7 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
         case LogListMode::DeviceHistories: {
             std::vector<std::int32_t> chosen;
             for (int index : ticked) {
-                if (index >= 0 && static_cast<std::size_t>(index) < protocol_.histories.size()) {
+                if (index >= 0 && static_cast<std::size_t>(index) < protocol_.histories().size()) {
                     chosen.push_back(index);
                 }
             }
@@ -458,11 +425,11 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
             OnDownloadComplete();
             break;
         case ProtocolEvent::MtkLogSize:
-            ui.SetWaitText(ReadingWaitText(protocol_.packageData.size(), protocol_.mtkLogAddress));
+            ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
             ui.ShowWait();
             break;
         case ProtocolEvent::MtkLogProgress:
-            ui.SetWaitText(ReadingWaitText(protocol_.packageData.size(), protocol_.mtkLogAddress));
+            ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
             break;
         case ProtocolEvent::MtkReadDone:
             OnMtkReadDone();
@@ -496,9 +463,10 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
             OnDriveFilesLoaded();
             break;
         // These carry more than a number and come through their own methods:
-        // sentences (3, 10) through OnSentence, the decoder's end (18) with its
-        // records, address results (19), the loaders' scripts and tracks (21,
-        // 22), the dialogs (8, 32) and the panel (23 to 26).
+        // sentences (WriteSentence, WriteMtkSentence) through OnSentence,
+        // DecodeDone with the decoder's records, AddressesResolved with the
+        // addresses, the loaders' RunMapScript and TracksLoaded, the dialogs'
+        // SelectionMade and MergeConfirmed, and the panel's track events.
         default:
             break;
     }
@@ -520,18 +488,19 @@ void MovraViewerController::FirstCommand() {
     if (operation == PendingOperation::None) {
         return;
     }
-    for (const ModelCommands& entry : kModelCommands) {
-        if (protocol_.deviceModel != entry.model) {
-            continue;
-        }
-        if (operation == PendingOperation::Read) {
-            WriteSentence(BuildCommand(entry.read));
-        } else {
-            services_.ui.SetWaitText(kErasingWaitText);
-            services_.ui.ShowWait();
-            WriteSentence(BuildCommand(entry.erase));
-        }
+    // Everything after the first command is driven by the logger's answers. A
+    // model the program does not know, or one without the command, is sent
+    // nothing.
+    const LoggerModel* model = protocol_.model();
+    if (!model) {
         return;
+    }
+    if (operation == PendingOperation::Read) {
+        WriteSentence(BuildModelCommand(model->firstRead));
+    } else if (model->erase.Exists()) {
+        services_.ui.SetWaitText(kErasingWaitText);
+        services_.ui.ShowWait();
+        WriteSentence(BuildModelCommand(model->erase));
     }
 }
 
@@ -547,50 +516,50 @@ void MovraViewerController::OnHistoryList(std::int64_t count) {
     services_.ui.CenterProgress();
     services_.ui.SetOverallRange(ToInt(count));
     services_.ui.SetAddressRange(0);
-    services_.ui.ShowLogFileListFromHistories(protocol_.histories);
+    services_.ui.ShowLogFileListFromHistories(protocol_.histories());
 }
 
 void MovraViewerController::OnDownloadComplete() {
     supervisor_.EndConversation();
     if (services_.observer != nullptr) {
-        services_.observer->OnHistoryDownloadComplete(protocol_.histories, protocol_.records);
+        services_.observer->OnHistoryDownloadComplete(protocol_.histories(), protocol_.records());
     }
-    ConvertLogToTracks(protocol_.records);
+    ConvertLogToTracks(protocol_.records());
 }
 
 void MovraViewerController::OnMtkReadDone() {
     supervisor_.EndConversation();
     services_.ui.HideWait();
     if (services_.observer != nullptr) {
-        services_.observer->OnMemoryImageRead(protocol_.packageData, protocol_.deviceModel);
+        services_.observer->OnMemoryImageRead(protocol_.memoryImage(), protocol_.reportedModel());
     }
-    StartDecoder(protocol_.packageData, protocol_.deviceModel);
+    StartDecoder(protocol_.memoryImage(), protocol_.model());
 }
 
-void MovraViewerController::StartDecoder(std::vector<std::uint8_t> image, std::string deviceModel) {
+void MovraViewerController::StartDecoder(std::vector<std::uint8_t> image,
+                                         const LoggerModel* model) {
     ++pendingWorkers_;
     std::weak_ptr<int> alive = alive_;
     MovraViewerController* self = this;
-    services_.workers.Run([alive, self, cancel = cancel_, image = std::move(image),
-                           deviceModel = std::move(deviceModel)](const PostToUi& post) {
-        PostingSink sink([&](ProtocolEvent event, std::int64_t value) {
-            post([alive, self, event, value] {
+    services_.workers.Run(
+        [alive, self, cancel = cancel_, image = std::move(image), model](const PostToUi& post) {
+            PostingSink sink([&](ProtocolEvent event, std::int64_t value) {
+                post([alive, self, event, value] {
+                    if (alive.lock()) {
+                        self->OnProtocolEvent(event, value);
+                    }
+                });
+            });
+            std::vector<DecodedRecord> records = DecodeLogMemory(image, model, &sink, cancel.get());
+            if (cancel->load()) {
+                return;
+            }
+            post([alive, self, records = std::move(records)]() mutable {
                 if (alive.lock()) {
-                    self->OnProtocolEvent(event, value);
+                    self->OnDecodeDone(std::move(records));
                 }
             });
         });
-        std::vector<DecodedRecord> records =
-            DecodeLogMemory(image, deviceModel, &sink, cancel.get());
-        if (cancel->load()) {
-            return;
-        }
-        post([alive, self, records = std::move(records)]() mutable {
-            if (alive.lock()) {
-                self->OnDecodeDone(std::move(records));
-            }
-        });
-    });
 }
 
 void MovraViewerController::OnDecodeDone(std::vector<DecodedRecord> decoded) {

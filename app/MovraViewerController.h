@@ -97,37 +97,38 @@ public:
 
     // ---- Commands (menu, toolbar, `movra`) ----
 
-    // 32771: search for a logger and read its log.
+    // "로그읽기": search for a logger and read its log.
     void ReadLogCommand();
-    // 32772: asks first; unless the answer is No, searches and erases.
+    // "로그삭제": asks first; unless the answer is No, searches and erases.
     void EraseLogCommand();
     // A session without the question (`movra erase --yes`).
     void StartSession(PendingOperation operation);
 
-    // 32773: the open-file dialog, then LoadFile.
+    // "로그파일 불러오기": the open-file dialog, then LoadFile.
     void LoadLogFileCommand();
     // Loading a chosen file: the extension rule of the filter, the
     // confirm-and-clear question, then the .dat or GPX loader on a worker.
     void LoadFile(const std::string& path, LoadFilter filter);
 
-    // 32774: the selected-only question and the save dialog, then SaveTracks.
+    // "로그파일 저장하기": the selected-only question and the save dialog, then
+    // SaveTracks.
     void SaveLogFileCommand();
     // Writes the tracks (only the ticked ones with `selectedOnly`) in `format`
     // to `path` (the extension rule of the format applied) and tells the user.
     // Returns false when nothing could be written.
     bool SaveTracks(const std::string& path, SaveFormat format, bool selectedOnly);
 
-    // 32778: shows the track list for merging.
+    // "트랙 합치기": shows the track list for merging.
     void MergeTracksCommand();
-    // 32780: the settings dialog; ApplySettings with its choice unless cancelled.
+    // "설정": the settings dialog; ApplySettings with its choice unless cancelled.
     void SettingsCommand();
     void ApplySettings(const SettingsChoice& choice);
-    // 32779: the driving record report.
+    // "프린트": the driving record report.
     void PrintCommand();
 
-    // Decodes a MediaTek memory image of `deviceModel` as if it had just been
-    // read from a logger (`movra decode`).
-    void DecodeMemoryImage(std::vector<std::uint8_t> image, const std::string& deviceModel);
+    // Decodes a MediaTek memory image of `model` as if it had just been read
+    // from a logger (`movra decode`).
+    void DecodeMemoryImage(std::vector<std::uint8_t> image, const LoggerModel& model);
 
     // Turns fixes read from a logger by other means (a kept $PHLX dump) into
     // tracks as a finished download's are: asks before replacing loaded
@@ -136,21 +137,23 @@ public:
     // NoNewTracks when no fix has a position).
     void ConvertDownloadedRecords(std::vector<DecodedRecord> records);
 
-    // ---- Views reporting back (events 8, 23 to 26, 32) ----
+    // ---- Views reporting back (SelectionMade, the panel's track events, MergeConfirmed) ----
 
-    // Event 8: the log file list closed. `ticked` holds the ticked row indices
+    // SelectionMade: the log file list closed. `ticked` holds the ticked row indices
     // in increasing order; Cancel passes an empty list.
     void OnSelectionMade(LogListMode mode, const std::vector<int>& ticked);
-    // Event 32: the track list's OK with the ticked track indices.
+    // MergeConfirmed: the track list's OK with the ticked track indices.
     void OnMergeConfirmed(const std::vector<int>& ticked);
-    // Events 23 to 26 from the track panel; `index` is the row = track index.
+    // TrackVisibilityChanged, TrackFocused, TrackUsageEdited and
+    // TrackPurposeEdited from the track panel; `index` is the row = track index.
     void OnTrackVisibilityChanged(int index, bool ticked);
     void OnTrackFocused(int index);
     void OnTrackUsageEdited(int index, const std::string& usage);
     void OnTrackPurposeEdited(int index, const std::string& purpose);
 
     // ---- ProtocolSink (the protocol; the decoder's reports, posted back) ----
-    // Also takes the events of the drive-file loader (5, 30, 31).
+    // Also takes the events of the drive-file loader (HistoryDone,
+    // AddressProgress, DriveFilesLoaded).
     void OnProtocolEvent(ProtocolEvent event, std::int64_t value) override;
     void OnSentence(ProtocolEvent event, std::string_view sentence) override;
 
@@ -199,7 +202,7 @@ private:
     void ConvertLogToTracks(const std::vector<DecodedRecord>& records);
     void StartAddressLookup();
     void FinishAddressLookup();
-    void StartDecoder(std::vector<std::uint8_t> image, std::string deviceModel);
+    void StartDecoder(std::vector<std::uint8_t> image, const LoggerModel* model);
     void StartFileLoader(const std::string& path, bool gpx);
     void WriteSentence(std::string_view sentence);
     void ConfigureAddressLookup();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/PhlxPackage.h"
 #include "protocol/Records.h"
 
 namespace movra {
@@ -27,9 +28,9 @@ enum class SessionOutcome {
     FileSaved,           // a save command wrote its file
 };
 
-class SessionObserver {
+class SessionObserver : public PhlxPackageObserver {
 public:
-    virtual ~SessionObserver() = default;
+    ~SessionObserver() override = default;
 
     virtual void OnSessionEnded(SessionOutcome /*outcome*/) {}
 
@@ -41,6 +42,10 @@ public:
     // when the download is complete and before they become tracks.
     virtual void OnHistoryDownloadComplete(const std::vector<TrackHistory>& /*histories*/,
                                            const std::vector<DecodedRecord>& /*records*/) {}
+
+    // Each package a $PHLX logger sends, as it came, under the query it
+    // answers (a dump keeps them).
+    void OnPhlxPackage(const PhlxPackage& /*package*/) override {}
 };
 
 }  // namespace movra

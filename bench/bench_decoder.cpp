@@ -66,11 +66,12 @@ public:
 void DecodeLogMemory(benchmark::State& state, MtkLayout layout) {
     movra::SetTraceEnabled(false);
     const auto& image = Image(layout);
-    const char* model = layout == MtkLayout::Zi770 ? "ZI-770" : "DIV3000";
+    const movra::LoggerModel* model =
+        movra::FindLoggerModel(layout == MtkLayout::Zi770 ? "ZI-770" : "DIV3000");
     ProgressSink sink;
     std::size_t records = 0;
     for (auto _ : state) {
-        const auto decoded = movra::DecodeLogMemory(image, model, &sink);
+        const auto decoded = movra::DecodeLogMemory(image, *model->memory, &sink);
         records = decoded.size();
         benchmark::DoNotOptimize(decoded.data());
     }

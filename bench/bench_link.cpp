@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "emulator/DemoDrive.h"
+#include "emulator/LinePacer.h"
 #include "emulator/LoggerEmulator.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Sentence.h"
@@ -59,8 +60,8 @@ QCoreApplication& App() {
 }
 
 // The logger end of the line: everything the host writes reaches the
-// emulator; what the emulator sends leaves no faster than the line rate, in
-// the small bursts a UART's FIFO would give.
+// emulator; what the emulator sends leaves at the line rate, paced as the
+// emulator's own pseudo-terminal server paces it.
 class PacedLine {
 public:
     explicit PacedLine(movra::emulator::LoggerEmulator& logger) : logger_(logger) {
@@ -92,26 +93,18 @@ public:
 
 private:
     void Serve() {
-        using Clock = std::chrono::steady_clock;
-        // The line's credit: bytes it could have carried since the logger had
-        // something to send. An idle line earns nothing (a UART cannot save up
-        // idle time); a busy one may catch up 20 ms, so that this thread's own
-        // scheduling delays are not charged to the host.
-        constexpr double kCatchUp = kLineBytesPerSecond * 0.02;
-        double allowance = 0;
+        movra::emulator::LinePacer pacer(kLineBaud);
         bool busy = false;  // during the interval that just passed
-        auto last = Clock::now();
         std::string outgoing;
         std::uint8_t buffer[4096];
         while (!stop_) {
-            const auto now = Clock::now();
-            const double earned =
-                std::chrono::duration<double>(now - last).count() * kLineBytesPerSecond;
-            last = now;
-            allowance = busy ? std::min(kCatchUp, allowance + earned) : 0;
-            if (outgoing.empty() && logger_.HasOutput() && allowance >= 1) {
-                outgoing = logger_.TakeOutput(static_cast<std::size_t>(allowance));
-                allowance -= static_cast<double>(outgoing.size());
+            pacer.Tick(movra::emulator::LinePacer::Clock::now(), busy);
+            if (outgoing.empty() && logger_.HasOutput()) {
+                const std::size_t take = pacer.Allowance(0);
+                if (take > 0) {
+                    outgoing = logger_.TakeOutput(take);
+                    pacer.Spend(outgoing.size());
+                }
             }
             if (!outgoing.empty()) {
                 const ssize_t n = write(master_, outgoing.data(), outgoing.size());
@@ -122,7 +115,7 @@ private:
             }
             busy = !outgoing.empty() || logger_.HasOutput();
             pollfd pfd{master_, POLLIN, 0};
-            poll(&pfd, 1, busy ? 1 : 5);
+            poll(&pfd, 1, pacer.WaitMs(busy));
             if ((pfd.revents & POLLIN) != 0) {
                 const ssize_t n = read(master_, buffer, sizeof buffer);
                 if (n > 0) {
@@ -155,9 +148,9 @@ public:
         protocol_.FeedBytes(std::span<const std::uint8_t>(data, count));
         // The history list is complete once the driver has moved on to its
         // records: tick them all, as the log file list does by default.
-        if (listShown_ && !downloadStarted_ && protocol_.phase == 2) {
+        if (listShown_ && !downloadStarted_ && protocol_.HistoryListComplete()) {
             downloadStarted_ = true;
-            std::vector<std::int32_t> all(protocol_.histories.size());
+            std::vector<std::int32_t> all(protocol_.histories().size());
             for (std::size_t i = 0; i < all.size(); ++i) {
                 all[i] = static_cast<std::int32_t>(i);
             }
@@ -168,9 +161,10 @@ public:
     void OnProtocolEvent(ProtocolEvent event, std::int64_t) override {
         switch (event) {
             case ProtocolEvent::ProductIdentified:
-                Write(protocol_.deviceModel == "DIV3000"
-                          ? movra::BuildPmtkSentence("182,2,8", "QUERY LOG STATUS-ADDRESS")
-                          : movra::BuildPhlxSentence("832", "HW VER"));
+                // As the controller starts a read: the model's first command.
+                if (protocol_.model() != nullptr) {
+                    Write(movra::BuildModelCommand(protocol_.model()->firstRead));
+                }
                 break;
             case ProtocolEvent::HistoryList:
                 listShown_ = true;
@@ -194,8 +188,8 @@ public:
         }
     }
     bool done() const { return done_; }
-    std::size_t records() const { return protocol_.records.size(); }
-    std::size_t memoryBytes() const { return protocol_.packageData.size(); }
+    std::size_t records() const { return protocol_.records().size(); }
+    std::size_t memoryBytes() const { return protocol_.memoryImage().size(); }
 
 private:
     movra::QtSerialLink link_;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <set>
 
+#include "protocol/LoggerModel.h"
+
 namespace movra::cli {
 namespace {
 
@@ -65,8 +67,11 @@ ParseResult Fail(std::string error) {
     return ParseResult{std::nullopt, std::move(error)};
 }
 
+// A raw memory image can only be decoded with the layout of a model that
+// keeps one.
 bool ValidModel(const std::string& model) {
-    return model == "DIV3000" || model == "ZI-770";
+    const LoggerModel* found = FindLoggerModel(model);
+    return found != nullptr && found->KeepsLogMemory();
 }
 
 }  // namespace
@@ -249,7 +254,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             command.image = positional.front();
             // A $PHLX dump names its model itself; a raw memory image needs it.
             if (!command.model.empty() && !ValidModel(command.model)) {
-                return Fail("--model must be DIV3000 or ZI-770, not \"" + command.model + "\"");
+                return Fail("--model must be " + MemoryModelNames(" or ") + ", not \"" +
+                            command.model + "\"");
             }
             break;
         case CommandKind::Convert:
@@ -272,8 +278,8 @@ const char* UsageText() {
            "  movra erase [--port NAME] [--yes]\n"
            "  movra decode IMAGE --model DIV3000|ZI-770 [--no-geocode] OUTPUTS\n"
            "  movra convert INPUT... [--no-geocode] OUTPUTS\n"
-           "  movra emulate --model MODEL [--demo | --gpx FILE] [--link PATH] [--pace]\n"
-           "                [--fault NAME]\n"
+           "  movra emulate --model MODEL [--demo | --gpx FILE | --fixes-json FILE]\n"
+           "                [--link PATH] [--pace] [--fault NAME]... [--seed N]\n"
            "  movra --version\n"
            "OUTPUTS, any of:\n"
            "  --dat FILE --list-csv FILE --path-csv FILE --gpx FILE --vehicle-log FILE\n"

@@ -1,7 +1,7 @@
 #pragma once
 
-// `movra emulate`: the logger emulator on a pseudo-terminal, with the options
-// of the `movra-emulator` program.
+// `movra emulate`: the logger emulator on a pseudo-terminal, with the
+// emulator's own options (emulator/EmulatorCli.h) and --gpx.
 
 #include <string>
 #include <vector>

@@ -87,9 +87,9 @@ std::string HistoryRow(int index, const TrackHistory& history) {
     return row;
 }
 
-// The serial link with a tap: `movra` sees what crosses it, to keep a $PHLX
-// dump and to tell a stuck session from a busy one. Only what we send counts
-// as progress: a device that keeps sending bytes nobody understands is stuck.
+// The serial link with a tap: `movra` sees what it sends, to tell a stuck
+// session from a busy one. Only what we send counts as progress: a device that
+// keeps sending bytes nobody understands is stuck.
 class TappedLink : public SerialLink, private SerialLinkListener {
 public:
     TappedLink() { real_.SetListener(this); }
@@ -99,7 +99,6 @@ public:
     bool IsOpen() const override { return real_.IsOpen(); }
     SerialOpenError LastOpenError() const override { return real_.LastOpenError(); }
     void Write(std::string_view bytes) override {
-        capture_.OnSent(bytes);
         if (onActivity) {
             onActivity();
         }
@@ -108,11 +107,9 @@ public:
     void SetListener(SerialLinkListener* listener) override { listener_ = listener; }
 
     std::function<void()> onActivity;
-    const PhlxCapture& capture() const { return capture_; }
 
 private:
     void OnBytesArrived(const std::uint8_t* data, std::size_t count) override {
-        capture_.OnReceived(data, count);
         if (listener_ != nullptr) {
             listener_->OnBytesArrived(data, count);
         }
@@ -125,7 +122,6 @@ private:
 
     QtSerialLink real_;
     SerialLinkListener* listener_ = nullptr;
-    PhlxCapture capture_;
 };
 
 // Counts the timers' firings as activity, then passes them on.
@@ -213,6 +209,7 @@ private:
     void OnSessionEnded(SessionOutcome outcome) override;
     void OnMemoryImageRead(const std::vector<std::uint8_t>& image,
                            const std::string& deviceModel) override;
+    void OnPhlxPackage(const PhlxPackage& package) override;
 
     void Touch() { idle_.restart(); }
 
@@ -234,6 +231,8 @@ private:
     std::optional<int> exitOverride_;
     bool historyListAnswered_ = false;
     bool dumpWritten_ = false;
+    // The $PHLX packages of this read, for --dump.
+    std::vector<PhlxPackage> packages_;
 };
 
 TerminalUi::Options UiOptions() {
@@ -347,6 +346,12 @@ void Session::OnMemoryImageRead(const std::vector<std::uint8_t>& image, const st
     dumpWritten_ = true;
 }
 
+void Session::OnPhlxPackage(const PhlxPackage& package) {
+    if (!command_.dump.empty()) {
+        packages_.push_back(package);
+    }
+}
+
 // Called when a read ends, whatever the outcome: a dump of a download that
 // broke off is what a bug report needs most.
 void Session::KeepDump() {
@@ -356,19 +361,19 @@ void Session::KeepDump() {
     const LoggerProtocol& protocol = controller_->protocol();
     std::string bytes;
     std::string what;
-    if (IsMediaTekModel(protocol.deviceModel)) {
-        if (protocol.packageData.empty()) {
+    if (protocol.model() != nullptr && protocol.model()->KeepsLogMemory()) {
+        const std::vector<std::uint8_t>& image = protocol.memoryImage();
+        if (image.empty()) {
             return;
         }
-        bytes.assign(protocol.packageData.begin(), protocol.packageData.end());
+        bytes.assign(image.begin(), image.end());
         what = "partial log memory image (" + std::to_string(bytes.size()) + " bytes)";
     } else {
-        const PhlxCapture& capture = link_.capture();
-        if (protocol.deviceModel.empty() && capture.packages().empty()) {
+        if (protocol.reportedModel().empty() && packages_.empty()) {
             return;
         }
-        bytes = EncodePhlxDump(PhlxDump{protocol.deviceModel, capture.packages()});
-        what = "$PHLX dump (" + std::to_string(capture.packages().size()) + " packages)";
+        bytes = EncodePhlxDump(PhlxDump{protocol.reportedModel(), packages_});
+        what = "$PHLX dump (" + std::to_string(packages_.size()) + " packages)";
     }
     std::string error;
     if (WriteFileAtomically(command_.dump, bytes, &error)) {
@@ -412,11 +417,11 @@ std::optional<std::vector<int>> Session::Pick(std::size_t rows,
 
 void Session::AnswerHistoryList() {
     const LoggerProtocol& protocol = controller_->protocol();
-    if (historyListAnswered_ || protocol.phase != 2) {
+    if (historyListAnswered_ || !protocol.HistoryListComplete()) {
         return;
     }
     historyListAnswered_ = true;
-    const std::vector<TrackHistory>& histories = protocol.histories;
+    const std::vector<TrackHistory>& histories = protocol.histories();
     ui_.PrintLine("로그파일 목록 (" + std::to_string(histories.size()) + "):");
     std::vector<bool> byDefault;
     for (std::size_t i = 0; i < histories.size(); ++i) {
@@ -535,13 +540,14 @@ int Session::RunDecode() {
         }
         return DecodePhlxDump(*dump);
     }
-    if (command_.model.empty()) {
-        std::fprintf(stderr, "movra: decode of a log memory image needs --model DIV3000|ZI-770\n%s",
-                     UsageText());
+    // The command line lets only the models with a log memory through.
+    const LoggerModel* model = FindLoggerModel(command_.model);
+    if (!model || !model->KeepsLogMemory()) {
+        std::fprintf(stderr, "movra: decode of a log memory image needs --model %s\n%s",
+                     MemoryModelNames("|").c_str(), UsageText());
         return kExitUsage;
     }
-    controller_->DecodeMemoryImage(std::vector<std::uint8_t>(file->begin(), file->end()),
-                                   command_.model);
+    controller_->DecodeMemoryImage(std::vector<std::uint8_t>(file->begin(), file->end()), *model);
     Wait();
     if (exitOverride_) {
         return *exitOverride_;

@@ -1,10 +1,7 @@
 #include "cli/PhlxDump.h"
 
-#include <charconv>
-
 #include "protocol/ByteOrder.h"
 #include "protocol/LoggerProtocol.h"
-#include "protocol/Sentence.h"
 
 namespace movra::cli {
 namespace {
@@ -16,24 +13,6 @@ void PutU32(std::string& out, std::uint32_t value) {
     std::uint8_t bytes[4];
     WriteU32(bytes, value);
     out.append(reinterpret_cast<const char*>(bytes), 4);
-}
-
-std::optional<std::int32_t> Number(std::string_view text) {
-    std::int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// The body of one of our own $PHLX sentences: what stands between "$PHLX" and '*'.
-std::string_view PhlxBody(std::string_view sentence) {
-    if (!sentence.starts_with("$PHLX")) {
-        return {};
-    }
-    sentence.remove_prefix(5);
-    return sentence.substr(0, sentence.find('*'));
 }
 
 }  // namespace
@@ -115,14 +94,9 @@ std::optional<PhlxDump> DecodePhlxDump(std::string_view file, std::string* error
 std::vector<TrackHistory> DumpHistories(const PhlxDump& dump) {
     std::vector<TrackHistory> histories;
     for (const PhlxPackage& package : dump.packages) {
-        if (package.kind != PhlxPackage::HistoryList) {
-            continue;
-        }
-        for (std::size_t at = 0; at + TrackHistory::kSize <= package.bytes.size();
-             at += TrackHistory::kSize) {
-            TrackHistory history = TrackHistory::Read(package.bytes.data() + at);
-            history.startTime = ConvertDeviceTime(history.startTime);
-            histories.push_back(history);
+        if (package.kind == PhlxPackage::HistoryList) {
+            const std::vector<TrackHistory> some = DecodeHistoryPackage(package.bytes);
+            histories.insert(histories.end(), some.begin(), some.end());
         }
     }
     return histories;
@@ -131,82 +105,12 @@ std::vector<TrackHistory> DumpHistories(const PhlxDump& dump) {
 std::vector<DecodedRecord> DumpRecords(const PhlxDump& dump) {
     std::vector<DecodedRecord> records;
     for (const PhlxPackage& package : dump.packages) {
-        if (package.kind != PhlxPackage::Records) {
-            continue;
-        }
-        for (std::size_t at = 0; at + DecodedRecord::kSize <= package.bytes.size();
-             at += DecodedRecord::kSize) {
-            DecodedRecord record = DecodedRecord::Read(package.bytes.data() + at);
-            record.time = ConvertDeviceTime(record.time);
-            records.push_back(record);
+        if (package.kind == PhlxPackage::Records) {
+            const std::vector<DecodedRecord> some = DecodeRecordPackage(package.bytes);
+            records.insert(records.end(), some.begin(), some.end());
         }
     }
     return records;
-}
-
-void PhlxCapture::OnSent(std::string_view bytes) {
-    const std::string_view body = PhlxBody(bytes);
-    if (body.starts_with("702,")) {
-        kind_ = PhlxPackage::HistoryList;
-        logIndex_ = 0;
-        logCount_ = 0;
-    } else if (body.starts_with("703,")) {
-        kind_ = PhlxPackage::Records;
-        const std::string text(bytes.substr(0, bytes.find('*')));
-        logIndex_ = Number(GetSentenceField(text, 1)).value_or(0);
-        logCount_ = Number(GetSentenceField(text, 2)).value_or(0);
-    }
-}
-
-void PhlxCapture::OnReceived(const std::uint8_t* data, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t byte = data[i];
-        if (binaryLeft_ > 0) {
-            package_.push_back(byte);
-            if (--binaryLeft_ == 0) {
-                packages_.push_back(PhlxPackage{
-                    kind_, kind_ == PhlxPackage::Records ? logIndex_ : 0,
-                    kind_ == PhlxPackage::Records ? logCount_ : 0, std::move(package_)});
-                package_.clear();
-            }
-            continue;
-        }
-        if (byte == '$') {
-            line_.assign(1, '$');
-            inLine_ = true;
-            continue;
-        }
-        if (!inLine_) {
-            continue;
-        }
-        if (line_.size() > 4096) {
-            inLine_ = false;  // not one of the short $PHLX answers; MediaTek data, noise
-            line_.clear();
-            continue;
-        }
-        line_.push_back(static_cast<char>(byte));
-        if (byte == '\n') {
-            inLine_ = false;
-            HandleLine(line_);
-            line_.clear();
-        }
-    }
-}
-
-void PhlxCapture::HandleLine(const std::string& line) {
-    if (!line.starts_with("$PHLX902,")) {
-        return;
-    }
-    // "$PHLX902,<n>,<size>,<checksum>": the size is field 2, read as the
-    // download driver reads it (leading digits).
-    const std::string field = GetSentenceField(line, 2);
-    const std::optional<std::int32_t> size =
-        Number(field.substr(0, field.find_first_not_of("0123456789")));
-    if (size && *size > 0 && static_cast<std::size_t>(*size) <= kMaxPackage) {
-        binaryLeft_ = static_cast<std::size_t>(*size);
-        package_.clear();
-        package_.reserve(binaryLeft_);
-    }
 }
 
 }  // namespace movra::cli

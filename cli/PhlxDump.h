@@ -4,7 +4,8 @@
 // decoded again (`movra decode FILE`) and attached to a bug report. For a
 // MediaTek logger that is its log memory image, byte for byte as read. A $PHLX
 // logger sends no memory image but a history list and record packages; those
-// are kept, as they came over the link, in this container of our own:
+// are kept, as the protocol took them in (PhlxPackageObserver), in this
+// container of our own:
 //
 //   offset  size  field
 //   0       16    magic "MOVRA PHLX DUMP\n"
@@ -28,22 +29,13 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/PhlxPackage.h"
 #include "protocol/Records.h"
 
 namespace movra::cli {
 
 inline constexpr std::string_view kPhlxDumpMagic{"MOVRA PHLX DUMP\n", 16};
 inline constexpr std::uint32_t kPhlxDumpVersion = 1;
-
-struct PhlxPackage {
-    enum Kind : std::uint32_t { HistoryList = 1, Records = 2 };
-    Kind kind = HistoryList;
-    std::int32_t logIndex = 0;
-    std::int32_t logCount = 0;
-    std::vector<std::uint8_t> bytes;
-
-    bool operator==(const PhlxPackage&) const = default;
-};
 
 struct PhlxDump {
     std::string model;
@@ -57,32 +49,9 @@ std::string EncodePhlxDump(const PhlxDump& dump);
 // nullopt (and the reason in `error`) for anything that is not a complete dump.
 std::optional<PhlxDump> DecodePhlxDump(std::string_view file, std::string* error = nullptr);
 
-// The histories and the fixes of a dump, converted as the download converts
-// them (device seconds to Unix seconds); whole records of each package only.
+// The histories and the fixes of a dump, decoded as the download decodes its
+// packages (device seconds to Unix seconds; whole records of each package).
 std::vector<TrackHistory> DumpHistories(const PhlxDump& dump);
 std::vector<DecodedRecord> DumpRecords(const PhlxDump& dump);
-
-// Watches both directions of a $PHLX conversation and keeps every binary
-// package: "702" queries are answered by history list packages, "703,i,n" by
-// record packages; each package follows an answer "$PHLX902,size,checksum".
-class PhlxCapture {
-public:
-    void OnSent(std::string_view bytes);
-    void OnReceived(const std::uint8_t* data, std::size_t count);
-
-    const std::vector<PhlxPackage>& packages() const { return packages_; }
-
-private:
-    void HandleLine(const std::string& line);
-
-    std::vector<PhlxPackage> packages_;
-    PhlxPackage::Kind kind_ = PhlxPackage::HistoryList;
-    std::int32_t logIndex_ = 0;
-    std::int32_t logCount_ = 0;
-    std::string line_;
-    bool inLine_ = false;
-    std::size_t binaryLeft_ = 0;
-    std::vector<std::uint8_t> package_;
-};
 
 }  // namespace movra::cli

@@ -138,10 +138,10 @@ int RunEmulator(const EmulatorOptions& options, FixList drive, std::ostream& out
     PtyServer server(emulator, PtyServerOptions{options.linkPath, options.pace});
     std::string error;
     if (!server.Open(error)) {
-        err << "movra-emulator: " << error << "\n";
+        err << "movra emulate: " << error << "\n";
         return 1;
     }
-    err << "movra-emulator: " << emulator.Traits().name << " with " << fixCount << " fixes in "
+    err << "movra emulate: " << emulator.Traits().name << " with " << fixCount << " fixes in "
         << tripCount << " trips on " << server.SlavePath()
         << (options.linkPath.empty() ? "" : " (" + options.linkPath + ")") << "; Ctrl+C ends\n";
     out << server.SlavePath() << std::endl;
@@ -156,33 +156,13 @@ int RunEmulator(const EmulatorOptions& options, FixList drive, std::ostream& out
     sigaction(SIGTERM, &action, &oldTerm);
 
     server.Serve(stopRequested, [&](const std::string& path) {
-        err << "movra-emulator: unplugged; plugged in again on " << path << "\n";
+        err << "movra emulate: unplugged; plugged in again on " << path << "\n";
         out << path << std::endl;
     });
 
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
     return 0;
-}
-
-int EmulatorMain(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-    const std::string program = argc > 0 ? argv[0] : "movra-emulator";
-    const EmulatorArgs args = ParseEmulatorArgs(argc, argv);
-    if (args.help) {
-        out << EmulatorUsage(program);
-        return 0;
-    }
-    if (!args.options) {
-        err << program << ": " << args.error << "\n" << EmulatorUsage(program);
-        return 2;
-    }
-    std::string error;
-    auto drive = LoadDrive(*args.options, error);
-    if (!drive) {
-        err << program << ": " << error << "\n";
-        return 1;
-    }
-    return RunEmulator(*args.options, std::move(*drive), out, err);
 }
 
 }  // namespace movra::emulator

@@ -1,7 +1,7 @@
 #pragma once
 
-// The command line of the logger emulator, kept in the library so that other
-// tools (`movra emulate`) parse the same options and add their own:
+// The command line of the logger emulator, kept in the library so that the
+// tool that runs it (`movra emulate`) parses these options and adds its own:
 //
 //   --model MODEL [--demo | --fixes-json FILE] [--link PATH] [--pace]
 //   [--fault NAME]... [--seed N]
@@ -50,8 +50,5 @@ std::optional<FixList> LoadDrive(const EmulatorOptions& options, std::string& er
 // unplug); everything else goes to `err`. Returns the process exit code.
 int RunEmulator(const EmulatorOptions& options, FixList drive, std::ostream& out,
                 std::ostream& err);
-
-// What `movra-emulator` does: parse, load the drive, serve.
-int EmulatorMain(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 
 }  // namespace movra::emulator

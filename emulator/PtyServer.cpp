@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "emulator/LinePacer.h"
+
 namespace movra::emulator {
 namespace {
 
@@ -137,8 +139,8 @@ int PtyServer::HostBaud() const {
 void PtyServer::Serve(const std::atomic<bool>& stop,
                       const std::function<void(const std::string&)>& onNewDevice) {
     std::string outgoing;  // taken from the emulator, not yet written
-    double allowance = 0;  // bytes the line could have carried so far (pacing)
-    Clock::time_point last = Clock::now();
+    LinePacer pacer;
+    bool busy = false;  // the line had bytes to send since the last turn
     std::uint8_t buffer[4096];
 
     while (!stop.load()) {
@@ -162,23 +164,14 @@ void PtyServer::Serve(const std::atomic<bool>& stop,
             continue;
         }
 
-        const int baud = HostBaud();
-        const Clock::time_point now = Clock::now();
-        const double elapsed = std::chrono::duration<double>(now - last).count();
-        last = now;
-        if (options_.pace && baud > 0) {
-            const double rate = baud / 10.0;  // start, eight data bits, stop
-            allowance = std::min(allowance + elapsed * rate, std::max(16.0, rate * 0.02));
-        }
-
+        // Paced at the speed the host has set; unknown speeds are not paced.
+        pacer.SetBaud(options_.pace ? HostBaud() : 0);
+        pacer.Tick(Clock::now(), busy);
         if (outgoing.empty() && emulator_.HasOutput()) {
-            std::size_t take = 65536;
-            if (options_.pace && baud > 0) {
-                take = static_cast<std::size_t>(allowance);
-            }
-            outgoing = emulator_.TakeOutput(take);
-            if (options_.pace && baud > 0) {
-                allowance -= static_cast<double>(outgoing.size());
+            const std::size_t take = pacer.Allowance(65536);
+            if (take > 0) {
+                outgoing = emulator_.TakeOutput(take);
+                pacer.Spend(outgoing.size());
             }
         }
 
@@ -186,8 +179,8 @@ void PtyServer::Serve(const std::atomic<bool>& stop,
         if (!outgoing.empty()) {
             pfd.events |= POLLOUT;
         }
-        const bool waitingForLine = options_.pace && emulator_.HasOutput() && outgoing.empty();
-        ::poll(&pfd, 1, waitingForLine ? 5 : 20);
+        busy = !outgoing.empty() || emulator_.HasOutput();
+        ::poll(&pfd, 1, pacer.WaitMs(busy));
 
         if ((pfd.revents & POLLIN) != 0) {
             const ssize_t n = ::read(master_, buffer, sizeof buffer);

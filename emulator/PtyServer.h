@@ -5,7 +5,7 @@
 // USB serial adapter. The host opens the slave device and sets its line speed
 // with tcsetattr as usual; the server reads that speed from the terminal
 // settings to know what the logger hears, and can pace its output at the line
-// rate (10 bits per byte).
+// rate (LinePacer).
 
 #include <atomic>
 #include <functional>

@@ -60,19 +60,14 @@ constexpr std::size_t kMaxChecksumLength = 11;
 
 }  // namespace
 
-bool IsMediaTekModel(std::string_view model) {
-    return model == kModelDiv3000 || model == kModelZi770;
-}
-
-std::uint32_t ConvertDeviceTime(std::uint32_t deviceSeconds) {
-    const std::uint32_t converted = deviceSeconds + kDeviceTimeBase;  // wraps at 32 bits
-    if (static_cast<std::int32_t>(converted) < 0) {
-        return deviceSeconds;
-    }
-    return converted;
-}
-
 LoggerProtocol::LoggerProtocol(ProtocolSink* sink) : sink_(sink) {}
+
+void LoggerProtocol::StartConversation() {
+    line_.clear();
+    inSentence_ = false;
+    binaryMode_ = false;
+    query_.reset();
+}
 
 void LoggerProtocol::Emit(ProtocolEvent event, std::int64_t value) {
     if (sink_ != nullptr) {
@@ -133,25 +128,18 @@ void LoggerProtocol::FeedBytes(const std::uint8_t* data, int count) {
 }
 
 void LoggerProtocol::FeedChunk(const std::uint8_t* data, std::size_t count) {
-    if (binaryMode) {
-        if (packageSize <= 0 || packageSize > kMaxPackageSize ||
-            packageData.size() >= static_cast<std::size_t>(packageSize)) {
-            // Only reachable when the state was set by hand: the package could
-            // never complete and would swallow every later byte.
-            tracef("Invalid package state (size %d, %zu bytes held); binary mode left\r\n",
-                   packageSize, packageData.size());
-            binaryMode = false;
-            return;
-        }
+    if (binaryMode_) {
+        // An announcement (answer 902) empties the package and sets a size
+        // between 1 and kMaxPackageSize, so the package completes.
         bool completed = false;
         for (std::size_t i = 0; i < count; ++i) {
-            packageData.push_back(data[i]);
-            // The bytes after the package stay in packageData until the next
+            packageData_.push_back(data[i]);
+            // The bytes after the package stay in packageData_ until the next
             // announcement empties it; they never make a second package.
-            if (!completed && packageData.size() == static_cast<std::size_t>(packageSize)) {
+            if (!completed && packageData_.size() == static_cast<std::size_t>(packageSize_)) {
                 completed = true;
                 HandlePackage();
-                binaryMode = false;
+                binaryMode_ = false;
             }
         }
         return;
@@ -160,26 +148,26 @@ void LoggerProtocol::FeedChunk(const std::uint8_t* data, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const char c = static_cast<char>(data[i]);
         if (c == '$') {
-            line.clear();
-            inSentence = true;
+            line_.clear();
+            inSentence_ = true;
         }
-        if (!inSentence) {
+        if (!inSentence_) {
             continue;
         }
-        if (line.size() >= kMaxLineLength) {
-            tracef("Sentence too long (%zu > %zu bytes); dropped\r\n", line.size() + 1,
+        if (line_.size() >= kMaxLineLength) {
+            tracef("Sentence too long (%zu > %zu bytes); dropped\r\n", line_.size() + 1,
                    kMaxLineLength);
-            line.clear();
-            inSentence = false;
+            line_.clear();
+            inSentence_ = false;
             continue;
         }
-        line.push_back(c);
+        line_.push_back(c);
         if (c != '\n') {
             continue;
         }
-        const SentenceResult result = HandleSentence();
-        line.clear();
-        inSentence = false;
+        const SentenceResult result = HandleSentence(line_);
+        line_.clear();
+        inSentence_ = false;
         if (result == SentenceResult::Disconnected) {
             return;
         }
@@ -193,9 +181,9 @@ void LoggerProtocol::FeedChunk(const std::uint8_t* data, std::size_t count) {
 // ---------------------------------------------------------------------------
 // Answer parser
 
-SentenceResult LoggerProtocol::HandleSentence() {
+SentenceResult LoggerProtocol::HandleSentence(std::string_view text) {
     // The sentence is text: a NUL from the wire ends it.
-    const std::string sentence(line.c_str());
+    const std::string sentence(text.substr(0, text.find('\0')));
     const std::string_view head = std::string_view(sentence).substr(0, 8);
     const std::string_view family = head.substr(0, 5);
     if (family != "$PHLX" && family != "$PMTK" && family != "$PTSI") {
@@ -222,8 +210,7 @@ SentenceResult LoggerProtocol::HandleSentence() {
     switch (number) {
         case 1:
             if (family == "$PTSI") {
-                deviceModel = GetSentenceField(sentence, 1);
-                Emit(ProtocolEvent::ProductIdentified, 0);
+                IdentifyModel(sentence);
             } else {
                 HandleMtkAcknowledgement(sentence, body, label);
             }
@@ -237,29 +224,34 @@ SentenceResult LoggerProtocol::HandleSentence() {
                 tracef("Invalid history count (%d > %d)\r\n", count, kMaxHistoryCount);
                 break;
             }
-            historyCount = count;
-            if (historyCount > 0) {
-                histories.clear();
-                phase = 1;
-                body = Format("702,0,%d", historyCount);
+            historyCount_ = count;
+            if (historyCount_ > 0) {
+                histories_.clear();
+                phase_ = Phase::HistoryList;
+                body = Format("702,0,%d", historyCount_);
                 label = "QUERY HISTORY";
+                query_ = Query{};
             } else {
                 Emit(ProtocolEvent::HistoryList, 0);
             }
             break;
         }
         case 852:
-            deviceModel = GetSentenceField(sentence, 1);
-            Emit(ProtocolEvent::ProductIdentified, 0);
+            IdentifyModel(sentence);
             break;
         case 859:
-            // The RA260 answers 859 on its own once it is ready to go faster; the
-            // switch itself belongs to the session, we only stop framing.
-            if (deviceModel == kModelRa260) {
-                result = SentenceResult::SwitchToFastLink;
-            } else if (deviceModel == kModelZiv3000Erev) {
-                body = "701";
-                label = "QUERY HISTORY NUM";
+            switch (model_ != nullptr ? model_->onConnect : ConnectAnswer::Nothing) {
+                case ConnectAnswer::FastLink:
+                    // Sent on its own once the logger is ready to go faster; the
+                    // switch itself belongs to the session, we only stop framing.
+                    result = SentenceResult::SwitchToFastLink;
+                    break;
+                case ConnectAnswer::QueryHistoryNumber:
+                    body = "701";
+                    label = "QUERY HISTORY NUM";
+                    break;
+                case ConnectAnswer::Nothing:
+                    break;
             }
             break;
         case 860:
@@ -279,8 +271,8 @@ SentenceResult LoggerProtocol::HandleSentence() {
         case 900:
             break;
         case 901:
-            transferTotal = LeadingInt32(GetSentenceField(sentence, 1));
-            transferReceived = 0;
+            transferTotal_ = LeadingInt32(GetSentenceField(sentence, 1));
+            transferReceived_ = 0;
             body = "900,901,3";
             label = "ACK";
             break;
@@ -294,10 +286,10 @@ SentenceResult LoggerProtocol::HandleSentence() {
                 tracef("Invalid package size (%d <= 0)\r\n", size);
                 break;
             }
-            packageSize = size;
-            packageChecksum = GetSentenceField(sentence, 3).substr(0, kMaxChecksumLength);
-            binaryMode = true;
-            packageData.clear();
+            packageSize_ = size;
+            packageChecksum_ = GetSentenceField(sentence, 3).substr(0, kMaxChecksumLength);
+            binaryMode_ = true;
+            packageData_.clear();
             body = std::string(kAck);
             label = "ACK";
             break;
@@ -307,7 +299,8 @@ SentenceResult LoggerProtocol::HandleSentence() {
     }
 
     if (!body.empty()) {
-        const bool mtk = IsMediaTekModel(deviceModel);
+        // A model the program does not know is answered in $PHLX.
+        const bool mtk = model_ != nullptr && model_->replies == ReplyFamily::Pmtk;
         const std::string out =
             mtk ? BuildPmtkSentence(body, label) : BuildPhlxSentence(body, label);
         if (!out.empty() && sink_ != nullptr) {
@@ -318,31 +311,43 @@ SentenceResult LoggerProtocol::HandleSentence() {
     return result;
 }
 
+void LoggerProtocol::IdentifyModel(std::string_view sentence) {
+    reportedModel_ = GetSentenceField(sentence, 1);
+    model_ = FindLoggerModel(reportedModel_);
+    if (model_ == nullptr) {
+        tracef("Unknown logger model \"%s\": answered in $PHLX, nothing started for it\r\n",
+               reportedModel_.c_str());
+    }
+    Emit(ProtocolEvent::ProductIdentified, 0);
+}
+
+bool LoggerProtocol::HoldsCommands() const {
+    return model_ != nullptr && model_->holdsCommandsUntilAcknowledged;
+}
+
 void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& body,
                                         std::string& label) {
     const std::int32_t kind = LeadingInt32(GetSentenceField(sentence, 1));
     if (kind == 3) {
         const std::int32_t item = LeadingInt32(GetSentenceField(sentence, 2));
-        const bool held = deviceModel == kModelZi770;
+        const bool held = HoldsCommands();
         if (item == 8) {
-            mtkLogAddress = LeadingHex32(GetSentenceField(sentence, 3));
+            mtkLogAddress_ = LeadingHex32(GetSentenceField(sentence, 3));
             if (held) {
-                // The ZI-770 drops a command that arrives before it has
-                // acknowledged the previous one.
-                pendingCommand = "182,2,10";
-                pendingLabel = "QUERY LOG STATUS-COUNT";
+                pendingCommand_ = "182,2,10";
+                pendingLabel_ = "QUERY LOG STATUS-COUNT";
             } else {
-                Emit(ProtocolEvent::MtkLogSize, mtkLogAddress);
+                Emit(ProtocolEvent::MtkLogSize, mtkLogAddress_);
                 body = "182,2,10";
                 label = "QUERY LOG STATUS-COUNT";
             }
         } else if (item == 10) {
-            mtkRecordCount = LeadingHex32(GetSentenceField(sentence, 3));
-            packageData.clear();
-            const std::string read = Format("182,7,0,%X", static_cast<unsigned>(mtkLogAddress));
+            mtkRecordCount_ = LeadingHex32(GetSentenceField(sentence, 3));
+            packageData_.clear();
+            const std::string read = Format("182,7,0,%X", static_cast<unsigned>(mtkLogAddress_));
             if (held) {
-                pendingCommand = read;
-                pendingLabel = "READ LOG";
+                pendingCommand_ = read;
+                pendingLabel_ = "READ LOG";
             } else {
                 Emit(ProtocolEvent::MtkLogProgress, 0);
                 body = read;
@@ -362,19 +367,19 @@ void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& 
             if (high == '*' || low == '*') {
                 break;
             }
-            if (packageData.size() >= kMaxMtkLogBytes) {
+            if (packageData_.size() >= kMaxMtkLogBytes) {
                 full = true;
                 break;
             }
-            packageData.push_back(
+            packageData_.push_back(
                 static_cast<std::uint8_t>(HexDigitValue(high) * 16 + HexDigitValue(low)));
         }
         if (full) {
             tracef("Log memory over the limit (%zu bytes); data dropped\r\n", kMaxMtkLogBytes);
         }
     }
-    Emit(ProtocolEvent::MtkLogProgress, static_cast<std::int64_t>(packageData.size()));
-    tracef("binary count : %zu\r\n", packageData.size());
+    Emit(ProtocolEvent::MtkLogProgress, static_cast<std::int64_t>(packageData_.size()));
+    tracef("binary count : %zu\r\n", packageData_.size());
 }
 
 void LoggerProtocol::HandleMtkAcknowledgement(std::string_view sentence, std::string& body,
@@ -389,15 +394,15 @@ void LoggerProtocol::HandleMtkAcknowledgement(std::string_view sentence, std::st
     }
     if (command == 7) {
         Emit(ProtocolEvent::MtkReadDone, 0);
-    } else if (command == 2 && deviceModel == kModelZi770) {
-        if (pendingLabel == "QUERY LOG STATUS-COUNT") {
-            Emit(ProtocolEvent::MtkLogSize, mtkLogAddress);
-        } else if (pendingLabel == "READ LOG") {
+    } else if (command == 2 && HoldsCommands()) {
+        if (pendingLabel_ == "QUERY LOG STATUS-COUNT") {
+            Emit(ProtocolEvent::MtkLogSize, mtkLogAddress_);
+        } else if (pendingLabel_ == "READ LOG") {
             Emit(ProtocolEvent::MtkLogProgress, 0);
         }
         // Kept after sending: a repeated acknowledgement sends the command again.
-        body = pendingCommand;
-        label = pendingLabel;
+        body = pendingCommand_;
+        label = pendingLabel_;
     } else if (command == 6) {
         Emit(ProtocolEvent::EraseDone, 0);
     }
@@ -407,82 +412,84 @@ void LoggerProtocol::HandleMtkAcknowledgement(std::string_view sentence, std::st
 // Download driver
 
 bool LoggerProtocol::ValidHistoryIndex(std::int32_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < histories.size();
+    return index >= 0 && static_cast<std::size_t>(index) < histories_.size();
 }
 
 void LoggerProtocol::SendLogQuery(std::int32_t historyIndex) {
-    const TrackHistory& history = histories[static_cast<std::size_t>(historyIndex)];
+    const TrackHistory& history = histories_[static_cast<std::size_t>(historyIndex)];
     const std::string body = Format("703,%ld,%ld", static_cast<long>(history.logIndex),
                                     static_cast<long>(history.logCount));
     const std::string label = Format("QUERY LOG %d/%d [History Record Count : %d]", historyIndex,
-                                     static_cast<int>(histories.size()), historyCount);
+                                     static_cast<int>(histories_.size()), historyCount_);
+    query_ = Query{PhlxPackage::Records, history.logIndex, history.logCount};
     SendPhlx(body, label);
 }
 
 void LoggerProtocol::HandlePackage() {
-    if (phase == 1) {
+    if (packageObserver_ != nullptr && query_) {
+        packageObserver_->OnPhlxPackage(
+            PhlxPackage{query_->kind, query_->logIndex, query_->logCount, packageData_});
+    }
+    if (phase_ == Phase::HistoryList) {
         HandleHistoryListPackage();
-    } else if (phase == 2) {
+    } else if (phase_ == Phase::Records) {
         HandleRecordPackage();
     }
 }
 
 void LoggerProtocol::HandleHistoryListPackage() {
-    const std::size_t whole = packageData.size() / TrackHistory::kSize;
-    for (std::size_t i = 0; i < whole; ++i) {
-        if (histories.size() >= static_cast<std::size_t>(kMaxHistoryCount)) {
+    const std::vector<TrackHistory> arrived = DecodeHistoryPackage(packageData_);
+    for (std::size_t i = 0; i < arrived.size(); ++i) {
+        if (histories_.size() >= static_cast<std::size_t>(kMaxHistoryCount)) {
             tracef("History list full (%d entries); %zu more ignored\r\n", kMaxHistoryCount,
-                   whole - i);
+                   arrived.size() - i);
             break;
         }
-        TrackHistory history = TrackHistory::Read(packageData.data() + i * TrackHistory::kSize);
-        history.startTime = ConvertDeviceTime(history.startTime);
-        histories.push_back(history);
+        const TrackHistory& history = arrived[i];
+        histories_.push_back(history);
         if (TraceEnabled()) {
             tracef("Track History[%s] : #%d/%d, Log Index : %d, Log Count : %d\r\n",
-                   HistoryTrackName(history.startTime).c_str(), static_cast<int>(histories.size()),
-                   historyCount, history.logIndex, history.logCount);
+                   HistoryTrackName(history.startTime).c_str(), static_cast<int>(histories_.size()),
+                   historyCount_, history.logIndex, history.logCount);
         }
     }
     trace("\r\n");
-    Emit(ProtocolEvent::HistoryList, historyCount);
+    Emit(ProtocolEvent::HistoryList, historyCount_);
 
-    packageData.clear();
+    packageData_.clear();
     SendPhlx(kAck, "ACK");
 
-    // Saturating: a logger that keeps sending must not overflow the count.
-    transferReceived = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{transferReceived} + packageSize, std::numeric_limits<std::int32_t>::max()));
-    if (transferReceived == transferTotal) {
-        phase = 2;
-        recordsReceived = 0;
-        records.clear();
-        Emit(ProtocolEvent::HistoryStart, histories.empty() ? 0 : histories.front().logCount);
+    transferReceived_ += packageSize_;
+    if (transferReceived_ == transferTotal_) {
+        phase_ = Phase::Records;
+        recordsReceived_ = 0;
+        records_.clear();
+        Emit(ProtocolEvent::HistoryStart, histories_.empty() ? 0 : histories_.front().logCount);
     }
 }
 
 void LoggerProtocol::HandleRecordPackage() {
-    const bool current = selectionIndex >= 0 &&
-                         static_cast<std::size_t>(selectionIndex) < selection.size() &&
-                         ValidHistoryIndex(selection[static_cast<std::size_t>(selectionIndex)]);
+    const bool current = selectionIndex_ >= 0 &&
+                         static_cast<std::size_t>(selectionIndex_) < selection_.size() &&
+                         ValidHistoryIndex(selection_[static_cast<std::size_t>(selectionIndex_)]);
     if (!current) {
         tracef(
             "Record package with no history being downloaded (selection %d of %zu, %zu "
             "histories); ignored\r\n",
-            selectionIndex, selection.size(), histories.size());
+            selectionIndex_, selection_.size(), histories_.size());
         return;
     }
-    const std::int32_t h = selection[static_cast<std::size_t>(selectionIndex)];
+    const std::int32_t h = selection_[static_cast<std::size_t>(selectionIndex_)];
     // Copied: the sink may touch the list while we report.
-    const std::int32_t logCount = histories[static_cast<std::size_t>(h)].logCount;
+    const std::int32_t logCount = histories_[static_cast<std::size_t>(h)].logCount;
 
-    const std::size_t whole = packageData.size() / DecodedRecord::kSize;
+    const std::size_t whole = packageData_.size() / DecodedRecord::kSize;
     // A history has logCount records; more than that is not part of it.
     const std::size_t wanted = static_cast<std::size_t>(
-        std::max<std::int64_t>(0, std::int64_t{logCount} - recordsReceived));
+        std::max<std::int64_t>(0, std::int64_t{logCount} - recordsReceived_));
     const std::size_t take = std::min(whole, wanted);
-    if (records.size() + take > kMaxRecords) {
-        tracef("Too many records (%zu > %zu); package ignored\r\n", records.size() + take,
+    if (records_.size() + take > kMaxRecords) {
+        tracef("Too many records (%zu > %zu); package ignored\r\n", records_.size() + take,
                kMaxRecords);
         return;
     }
@@ -490,59 +497,57 @@ void LoggerProtocol::HandleRecordPackage() {
         tracef("%zu records beyond the history's log count (%d) ignored\r\n", whole - take,
                logCount);
     }
-    for (std::size_t i = 0; i < take; ++i) {
-        ++recordsReceived;
-        DecodedRecord record = DecodedRecord::Read(packageData.data() + i * DecodedRecord::kSize);
-        record.time = ConvertDeviceTime(record.time);
-        records.push_back(record);
-    }
-    Emit(ProtocolEvent::HistoryProgress, recordsReceived);
-    tracef("Log Count : %ld / %ld\r\n", static_cast<long>(recordsReceived),
+    const std::vector<DecodedRecord> arrived =
+        DecodeRecordPackage(std::span(packageData_).first(take * DecodedRecord::kSize));
+    records_.insert(records_.end(), arrived.begin(), arrived.end());
+    recordsReceived_ += static_cast<std::int32_t>(arrived.size());
+    Emit(ProtocolEvent::HistoryProgress, recordsReceived_);
+    tracef("Log Count : %ld / %ld\r\n", static_cast<long>(recordsReceived_),
            static_cast<long>(logCount));
     SendPhlx(kAck, "ACK");
 
-    if (recordsReceived != logCount) {
+    if (recordsReceived_ != logCount) {
         return;
     }
-    ++selectionIndex;
-    Emit(ProtocolEvent::HistoryDone, selectionIndex);
-    if (static_cast<std::size_t>(selectionIndex) >= selection.size()) {
+    ++selectionIndex_;
+    Emit(ProtocolEvent::HistoryDone, selectionIndex_);
+    if (static_cast<std::size_t>(selectionIndex_) >= selection_.size()) {
         Emit(ProtocolEvent::DownloadComplete, 0);
-        binaryMode = false;
+        binaryMode_ = false;
         SendPhlx("827", "DISCONNECT");
         trace("\r\n\r\n============================ complete ============================\r\n\r\n");
         return;
     }
-    phase = 2;
-    recordsReceived = 0;
-    const std::int32_t next = selection[static_cast<std::size_t>(selectionIndex)];
+    phase_ = Phase::Records;
+    recordsReceived_ = 0;
+    const std::int32_t next = selection_[static_cast<std::size_t>(selectionIndex_)];
     if (!ValidHistoryIndex(next)) {
-        tracef("History %d is no longer in the list (%zu histories)\r\n", next, histories.size());
+        tracef("History %d is no longer in the list (%zu histories)\r\n", next, histories_.size());
         return;
     }
-    Emit(ProtocolEvent::HistoryStart, histories[static_cast<std::size_t>(next)].logCount);
+    Emit(ProtocolEvent::HistoryStart, histories_[static_cast<std::size_t>(next)].logCount);
     if (ValidHistoryIndex(next)) {
         SendLogQuery(next);
     }
 }
 
 void LoggerProtocol::StartHistoryDownload(const std::vector<std::int32_t>& chosen) {
-    selection.clear();
+    selection_.clear();
     for (const std::int32_t index : chosen) {
         if (ValidHistoryIndex(index)) {
-            selection.push_back(index);
+            selection_.push_back(index);
         } else {
             tracef("Invalid history index (%d, %zu histories); skipped\r\n", index,
-                   histories.size());
+                   histories_.size());
         }
     }
-    selectionIndex = 0;
-    if (selection.empty()) {
+    selectionIndex_ = 0;
+    if (selection_.empty()) {
         trace("No history to download\r\n");
         return;
     }
-    const std::int32_t h = selection.front();
-    Emit(ProtocolEvent::HistoryStart, histories[static_cast<std::size_t>(h)].logCount);
+    const std::int32_t h = selection_.front();
+    Emit(ProtocolEvent::HistoryStart, histories_[static_cast<std::size_t>(h)].logCount);
     if (ValidHistoryIndex(h)) {
         SendLogQuery(h);
     }

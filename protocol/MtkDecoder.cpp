@@ -17,27 +17,9 @@
 namespace movra {
 namespace {
 
-constexpr std::string_view kZi770 = "ZI-770";
 constexpr std::size_t kFormatMarkerSize = 16;
 constexpr std::uint8_t kFormatMarkerType = 2;
 constexpr std::string_view kMarkerText = "HOLUXGR241LOGGER    ";
-
-// Field sizes by bit, for the models other than the ZI-770; the ZI-770 differs
-// in bits 2, 3 (doubles) and 5 (a whole float).
-constexpr std::array<std::uint8_t, 19> kFieldBytes = {4, 2, 4, 4, 4, 3, 4, 2, 4, 2,
-                                                      2, 2, 2, 4, 2, 2, 2, 2, 2};
-
-std::size_t FieldBytes(int bit, bool zi770) {
-    if (zi770) {
-        if (bit == 2 || bit == 3) {
-            return 8;
-        }
-        if (bit == 5) {
-            return 4;
-        }
-    }
-    return kFieldBytes[static_cast<std::size_t>(bit)];
-}
 
 // Where the fields the decoder reads sit inside a record of one format word;
 // worked out once per format word, not once per record.
@@ -48,41 +30,37 @@ struct RecordPlan {
     std::size_t time = kAbsent;
     std::size_t lat = kAbsent;
     std::size_t lon = kAbsent;
-    std::size_t bit4 = kAbsent;
-    std::size_t bit5 = kAbsent;
+    std::size_t speed = kAbsent;
+    std::size_t height = kAbsent;
     std::size_t reason = kAbsent;
+    // The speed and the height are read (and traced) in the order of their
+    // fields.
+    bool speedFirst = true;
 };
 
-RecordPlan MakePlan(std::uint32_t format, bool zi770) {
+RecordPlan MakePlan(std::uint32_t format, const MtkRecordLayout& layout) {
     RecordPlan plan;
-    for (int bit = 0; bit < static_cast<int>(kFieldBytes.size()); ++bit) {
-        if ((format & (1u << bit)) == 0) {
+    for (std::size_t bit = 0; bit < kMtkFieldCount; ++bit) {
+        const std::uint32_t field = 1u << bit;
+        if ((format & field) == 0) {
             continue;
         }
-        switch (bit) {
-            case 0:
-                plan.time = plan.fieldBytes;
-                break;
-            case 2:
-                plan.lat = plan.fieldBytes;
-                break;
-            case 3:
-                plan.lon = plan.fieldBytes;
-                break;
-            case 4:
-                plan.bit4 = plan.fieldBytes;
-                break;
-            case 5:
-                plan.bit5 = plan.fieldBytes;
-                break;
-            case 17:
-                plan.reason = plan.fieldBytes;
-                break;
-            default:
-                break;
+        if (field == kMtkFieldTime) {
+            plan.time = plan.fieldBytes;
+        } else if (field == kMtkFieldLatitude) {
+            plan.lat = plan.fieldBytes;
+        } else if (field == kMtkFieldLongitude) {
+            plan.lon = plan.fieldBytes;
+        } else if (field == layout.speedField) {
+            plan.speed = plan.fieldBytes;
+        } else if (field == layout.heightField) {
+            plan.height = plan.fieldBytes;
+        } else if (field == kMtkFieldReason) {
+            plan.reason = plan.fieldBytes;
         }
-        plan.fieldBytes += FieldBytes(bit, zi770);
+        plan.fieldBytes += layout.fieldBytes[bit];
     }
+    plan.speedFirst = layout.speedField < layout.heightField;
     return plan;
 }
 
@@ -156,20 +134,72 @@ void TraceLocalTime(std::uint32_t utc) {
            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-// A latitude or longitude field: a double on the ZI-770, a single on the
-// others; false when it is not a finite number.
-bool ReadCoordinate(const std::uint8_t* field, bool zi770, float& out) {
-    if (zi770) {
+// A latitude or longitude field; false when it is not a finite number.
+bool ReadCoordinate(const std::uint8_t* field, MtkCoordinate format, float& out) {
+    if (format == MtkCoordinate::Double) {
         return NarrowCoordinate(ReadF64(field), out);
     }
     out = ReadF32(field);
     return std::isfinite(out);
 }
 
+// The speed field into `r.speed` (tenths of km/h); false when it is not a
+// finite number.
+bool ReadSpeed(const std::uint8_t* field, MtkSpeed format, bool tracing, DecodedRecord& r) {
+    bool finite = true;
+    if (format == MtkSpeed::CentimetresPerSecond) {
+        // The device's rule, in single precision and in this order, so that
+        // the tenths come out as they always have.
+        float speed = static_cast<float>(ReadU32(field));
+        speed = speed * 3.6f;
+        speed = speed / 100.0f;
+        speed = speed * 10.0f;
+        r.speed = TruncateLow16(speed);
+    } else {
+        float speed = ReadF32(field);
+        if (std::isfinite(speed)) {
+            speed = speed * 10.0f;
+            if (std::isfinite(speed)) {
+                r.speed = TruncateLow16(speed);
+            } else {
+                finite = false;
+            }
+        } else {
+            finite = false;
+        }
+    }
+    if (tracing) {
+        tracef("Speed : %d\r\n", r.speed);
+    }
+    return finite;
+}
+
+// The height field into `r.height` (metres, truncated toward zero); false when
+// it is not a finite number.
+bool ReadHeight(const std::uint8_t* field, MtkHeight format, bool tracing, DecodedRecord& r) {
+    float height = 0.0f;
+    if (format == MtkHeight::UpperThreeBytes) {
+        const std::uint32_t bits = (static_cast<std::uint32_t>(field[0]) << 8) |
+                                   (static_cast<std::uint32_t>(field[1]) << 16) |
+                                   (static_cast<std::uint32_t>(field[2]) << 24);
+        height = std::bit_cast<float>(bits);
+    } else {
+        height = ReadF32(field);
+    }
+    const bool finite = std::isfinite(height);
+    if (finite) {
+        r.height = static_cast<std::int16_t>(TruncateLow16(height));
+    }
+    if (tracing) {
+        tracef("Height : %d\r\n", r.height);
+    }
+    return finite;
+}
+
 // Fills `r` from the fields of one record; false when a position, height or
 // speed is not a finite number.
-bool FillRecord(const std::uint8_t* p, const RecordPlan& plan, bool zi770, bool tracing,
-                DecodedRecord& r) {
+bool FillRecord(const std::uint8_t* p, const RecordPlan& plan, const MtkRecordLayout& layout,
+                bool tracing, DecodedRecord& r) {
     bool finite = true;
     if (plan.time != RecordPlan::kAbsent) {
         r.time = ReadU32(p + plan.time);
@@ -178,72 +208,33 @@ bool FillRecord(const std::uint8_t* p, const RecordPlan& plan, bool zi770, bool 
         }
     }
     if (plan.lat != RecordPlan::kAbsent) {
-        finite &= ReadCoordinate(p + plan.lat, zi770, r.lat);
+        finite &= ReadCoordinate(p + plan.lat, layout.coordinates, r.lat);
         if (tracing) {
             tracef("Latitude : %.6f\r\n", static_cast<double>(r.lat));
         }
     }
     if (plan.lon != RecordPlan::kAbsent) {
-        finite &= ReadCoordinate(p + plan.lon, zi770, r.lon);
+        finite &= ReadCoordinate(p + plan.lon, layout.coordinates, r.lon);
         if (tracing) {
             tracef("Longitude : %.6f\r\n", static_cast<double>(r.lon));
         }
     }
-    if (plan.bit4 != RecordPlan::kAbsent) {
-        if (zi770) {
-            const float height = ReadF32(p + plan.bit4);
-            if (std::isfinite(height)) {
-                r.height = static_cast<std::int16_t>(TruncateLow16(height));
-            } else {
-                finite = false;
-            }
-            if (tracing) {
-                tracef("Height : %d\r\n", r.height);
-            }
-        } else {
-            // Centimetres per second; the device's rule, in single precision and
-            // in this order, so that the tenths come out as they always have.
-            float speed = static_cast<float>(ReadU32(p + plan.bit4));
-            speed = speed * 3.6f;
-            speed = speed / 100.0f;
-            speed = speed * 10.0f;
-            r.speed = TruncateLow16(speed);
-            if (tracing) {
-                tracef("Speed : %d\r\n", r.speed);
-            }
+    const auto speed = [&] {
+        if (plan.speed != RecordPlan::kAbsent) {
+            finite &= ReadSpeed(p + plan.speed, layout.speed, tracing, r);
         }
-    }
-    if (plan.bit5 != RecordPlan::kAbsent) {
-        if (zi770) {
-            float speed = ReadF32(p + plan.bit5);
-            if (std::isfinite(speed)) {
-                speed = speed * 10.0f;
-                if (std::isfinite(speed)) {
-                    r.speed = TruncateLow16(speed);
-                } else {
-                    finite = false;
-                }
-            } else {
-                finite = false;
-            }
-            if (tracing) {
-                tracef("Speed : %d\r\n", r.speed);
-            }
-        } else {
-            // The upper three bytes of a little-endian single whose lowest byte is 0.
-            const std::uint32_t bits = (static_cast<std::uint32_t>(p[plan.bit5]) << 8) |
-                                       (static_cast<std::uint32_t>(p[plan.bit5 + 1]) << 16) |
-                                       (static_cast<std::uint32_t>(p[plan.bit5 + 2]) << 24);
-            const float height = std::bit_cast<float>(bits);
-            if (std::isfinite(height)) {
-                r.height = static_cast<std::int16_t>(TruncateLow16(height));
-            } else {
-                finite = false;
-            }
-            if (tracing) {
-                tracef("Height : %d\r\n", r.height);
-            }
+    };
+    const auto height = [&] {
+        if (plan.height != RecordPlan::kAbsent) {
+            finite &= ReadHeight(p + plan.height, layout.height, tracing, r);
         }
+    };
+    if (plan.speedFirst) {
+        speed();
+        height();
+    } else {
+        height();
+        speed();
     }
     if (plan.reason != RecordPlan::kAbsent) {
         const std::uint16_t reason = ReadU16(p + plan.reason);
@@ -271,11 +262,11 @@ bool FillRecord(const std::uint8_t* p, const RecordPlan& plan, bool zi770, bool 
 
 }  // namespace
 
-std::size_t MtkRecordFieldBytes(std::uint32_t formatWord, bool zi770) {
-    return MakePlan(formatWord, zi770).fieldBytes;
+std::size_t MtkRecordFieldBytes(std::uint32_t formatWord, const MtkRecordLayout& layout) {
+    return MakePlan(formatWord, layout).fieldBytes;
 }
 
-void DecodeLogSector(std::span<const std::uint8_t> sector, std::string_view deviceModel,
+void DecodeLogSector(std::span<const std::uint8_t> sector, const MtkRecordLayout& layout,
                      std::vector<DecodedRecord>& out, ProtocolSink* sink) {
     const std::uint8_t* data = sector.data();
     const std::size_t size = sector.size() < kMtkSectorSize ? sector.size() : kMtkSectorSize;
@@ -283,12 +274,11 @@ void DecodeLogSector(std::span<const std::uint8_t> sector, std::string_view devi
         ReadU32(data + kMtkSignatureOffset) != kMtkSectorSignature) {
         return;
     }
-    const bool zi770 = deviceModel == kZi770;
     // Asked once per sector: with the trace off the loop below formats nothing.
     const bool tracing = TraceEnabled();
     const unsigned headerCount = ReadU16(data);
     std::uint32_t format = ReadU32(data + 2);
-    RecordPlan plan = MakePlan(format, zi770);
+    RecordPlan plan = MakePlan(format, layout);
 
     Emit(sink, ProtocolEvent::SectorStart, static_cast<std::int64_t>(size));
 
@@ -305,7 +295,7 @@ void DecodeLogSector(std::span<const std::uint8_t> sector, std::string_view devi
         if (at[0] == 0xAA && remaining >= kFormatMarkerSize && IsFormatMarker(at)) {
             if (at[7] == kFormatMarkerType) {
                 format = ReadU32(at + 8);
-                plan = MakePlan(format, zi770);
+                plan = MakePlan(format, layout);
                 if (tracing) {
                     tracef("format changed : %08X\r\n", format);
                 }
@@ -330,12 +320,12 @@ void DecodeLogSector(std::span<const std::uint8_t> sector, std::string_view devi
             checksum ^= at[i];
         }
         DecodedRecord record{};
-        const bool finite = FillRecord(at, plan, zi770, tracing, record);
+        const bool finite = FillRecord(at, plan, layout, tracing, record);
         if (tracing) {
             TraceRecordBytes(at, plan.fieldBytes);
         }
         p += plan.fieldBytes;
-        if (zi770 && data[p] == '*') {
+        if (layout.starBeforeChecksum && data[p] == '*') {
             ++p;
             if (p >= size) {
                 break;
@@ -377,7 +367,7 @@ void DecodeLogSector(std::span<const std::uint8_t> sector, std::string_view devi
 }
 
 std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
-                                           std::string_view deviceModel, ProtocolSink* sink,
+                                           const MtkRecordLayout& layout, ProtocolSink* sink,
                                            const std::atomic<bool>* cancel) {
     std::vector<DecodedRecord> out;
     const std::size_t size = memory.size();
@@ -394,10 +384,30 @@ std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
         const std::size_t begin = k * kMtkSectorSize;
         const std::size_t length = size - begin < kMtkSectorSize ? size - begin : kMtkSectorSize;
         Emit(sink, ProtocolEvent::DecodeSector, static_cast<std::int64_t>(k + 1));
-        DecodeLogSector(memory.subspan(begin, length), deviceModel, out, sink);
+        DecodeLogSector(memory.subspan(begin, length), layout, out, sink);
     }
     Emit(sink, ProtocolEvent::DecodeDone, 0);
     return out;
+}
+
+std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
+                                           const LoggerModel* model, ProtocolSink* sink,
+                                           const std::atomic<bool>* cancel) {
+    if (model != nullptr && model->memory != nullptr) {
+        return DecodeLogMemory(memory, *model->memory, sink, cancel);
+    }
+    // Not a layout to guess: another model's would turn the bytes into wrong
+    // fixes without a word.
+    if (model != nullptr) {
+        tracef("The %.*s keeps no log memory; %zu bytes not decoded\r\n",
+               static_cast<int>(model->name.size()), model->name.data(), memory.size());
+    } else {
+        tracef("No log memory layout for an unknown logger model; %zu bytes not decoded\r\n",
+               memory.size());
+    }
+    Emit(sink, ProtocolEvent::DecodeStart, 0);
+    Emit(sink, ProtocolEvent::DecodeDone, 0);
+    return {};
 }
 
 }  // namespace movra

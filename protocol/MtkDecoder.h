@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
+#include "protocol/LoggerModel.h"
 #include "protocol/ProtocolEvent.h"
 #include "protocol/Records.h"
 
@@ -27,26 +27,25 @@ inline constexpr std::size_t kMtkSectorHeaderSize = 512;
 inline constexpr std::size_t kMtkSignatureOffset = 508;
 inline constexpr std::uint32_t kMtkSectorSignature = 0xBBBBBBBBu;
 
-// Field bits of the format word that the decoder reads; the others are skipped.
+// Field bits of the format word that every layout places alike; where the
+// speed and the height are is the model's (LoggerModel.h).
 inline constexpr std::uint32_t kMtkFieldTime = 0x1;
 inline constexpr std::uint32_t kMtkFieldLatitude = 0x4;
 inline constexpr std::uint32_t kMtkFieldLongitude = 0x8;
-inline constexpr std::uint32_t kMtkFieldBit4 = 0x10;  // ZI-770 height, other models speed
-inline constexpr std::uint32_t kMtkFieldBit5 = 0x20;  // ZI-770 speed, other models height
 inline constexpr std::uint32_t kMtkFieldReason = 0x20000;
 
-// Bytes of the fields a format word selects (the checksum and the optional
-// ZI-770 '*' not included). `zi770` picks the ZI-770 field sizes.
-std::size_t MtkRecordFieldBytes(std::uint32_t formatWord, bool zi770);
+// Bytes of the fields a format word selects in `layout` (the checksum and the
+// optional '*' not included).
+std::size_t MtkRecordFieldBytes(std::uint32_t formatWord, const MtkRecordLayout& layout);
 
-// Decodes one sector (at most kMtkSectorSize bytes) and appends its good records
-// to `out`. `deviceModel` "ZI-770" selects the ZI-770 record layout. A sector of
-// 512 bytes or less, or without the signature, adds nothing and sends nothing.
-// Otherwise it sends SectorStart (sector size) and SectorProgress (offset
-// reached): after the first record, after the last, and in between about once
-// per percent of the sector, because one report per record made decoding as slow
-// as the progress display.
-void DecodeLogSector(std::span<const std::uint8_t> sector, std::string_view deviceModel,
+// Decodes one sector (at most kMtkSectorSize bytes) laid out as `layout` and
+// appends its good records to `out`. A sector of 512 bytes or less, or without
+// the signature, adds nothing and sends nothing. Otherwise it sends
+// SectorStart (sector size) and SectorProgress (offset reached): after the
+// first record, after the last, and in between about once per percent of the
+// sector, because one report per record made decoding as slow as the progress
+// display.
+void DecodeLogSector(std::span<const std::uint8_t> sector, const MtkRecordLayout& layout,
                      std::vector<DecodedRecord>& out, ProtocolSink* sink);
 
 // Decodes a whole log memory image: DecodeStart (number of sectors),
@@ -59,7 +58,14 @@ void DecodeLogSector(std::span<const std::uint8_t> sector, std::string_view devi
 // sector, and a record with a non-finite latitude, longitude, height or speed
 // is dropped like one with a wrong checksum.
 std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
-                                           std::string_view deviceModel, ProtocolSink* sink,
+                                           const MtkRecordLayout& layout, ProtocolSink* sink,
+                                           const std::atomic<bool>* cancel = nullptr);
+
+// The same for the log memory of `model`. A model without a log memory layout
+// (or none at all: a model the program does not know) decodes to nothing, with
+// a trace line, as an empty image does: DecodeStart (0), then DecodeDone.
+std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
+                                           const LoggerModel* model, ProtocolSink* sink,
                                            const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace movra

@@ -3,10 +3,10 @@
 # package with its dependencies computed by dpkg-shlibdeps and every file in
 # place, and no error from lintian.
 #
-#   scripts/check-package.sh [BUILD_DIR]     (default: build)
+#   scripts/check-package.sh [BUILD_DIR]     (default: build-ci, the ci preset's folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-ci}
 
 rm -f "$build"/movraviewer_*.deb "$build"/movraviewer_*.deb.sha256
 (cd "$build" && cpack -G DEB >"$PWD/cpack.log" 2>&1) || {

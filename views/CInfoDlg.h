@@ -65,10 +65,10 @@ public:
     static QStringList UsageChoices();
 
 signals:
-    void trackVisibilityChanged(int index, bool ticked);         // event 23
-    void trackFocused(int index);                                // event 24
-    void trackUsageEdited(int index, const QString& usage);      // event 25
-    void trackPurposeEdited(int index, const QString& purpose);  // event 26
+    void trackVisibilityChanged(int index, bool ticked);
+    void trackFocused(int index);
+    void trackUsageEdited(int index, const QString& usage);
+    void trackPurposeEdited(int index, const QString& purpose);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

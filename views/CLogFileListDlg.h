@@ -8,7 +8,7 @@
 // OK keeps the ticked rows as the selection and reports them; Cancel (also
 // Esc and the close box) reports an empty list and keeps the previous
 // selection. Either way the dialog hides itself first. The report is the
-// controller's event 8: connect selectionMade to
+// controller's SelectionMade: connect selectionMade to
 // MovraViewerController::OnSelectionMade.
 
 #include <QDialog>
@@ -55,7 +55,7 @@ public slots:
     void reject() override;  // "취소", Esc, the close box
 
 signals:
-    // Event 8: the ticked rows (empty for Cancel) and the mode of the fill.
+    // SelectionMade: the ticked rows (empty for Cancel) and the mode of the fill.
     void selectionMade(movra::LogListMode mode, const std::vector<int>& ticked);
 
 private:

@@ -5,7 +5,7 @@
 // window and refilled for each use.
 //
 // OK keeps the ticked rows as the selection, hides the dialog and reports the
-// rows (the controller's event 32: connect mergeConfirmed to
+// rows (the controller's MergeConfirmed: connect mergeConfirmed to
 // MovraViewerController::OnMergeConfirmed). Cancel, Esc and the close box only
 // hide it.
 
@@ -40,7 +40,7 @@ public slots:
     void reject() override;  // "취소", Esc, the close box
 
 signals:
-    // Event 32: the ticked track indices, lowest first.
+    // MergeConfirmed: the ticked track indices, lowest first.
     void mergeConfirmed(const std::vector<int>& ticked);
 
 private:

@@ -30,6 +30,8 @@
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
 #include "serial/SerialLink.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/TimeZone.h"
 
 namespace movra::testing {
 
@@ -456,33 +458,11 @@ public:
     std::size_t downloadedRecords = 0;
 };
 
-// A scratch folder for files and for the settings file (MOVRA_CONFIG_DIR), in
-// UTC so that the summary texts do not depend on the machine.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char pattern[] = "/tmp/movra-app-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made != nullptr ? made : "/tmp";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 // The controller with every fake around it.
 struct ControllerRig {
-    ControllerRig() {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1);
-    }
+    // Files and the settings file (MOVRA_CONFIG_DIR) in a scratch folder, in
+    // UTC so that the summary texts do not depend on the machine.
+    ControllerRig() { setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1); }
 
     void Create(bool withAddresses = true) {
         controller = std::make_unique<MovraViewerController>(
@@ -498,6 +478,7 @@ struct ControllerRig {
         return taken;
     }
 
+    ScopedTimeZone zone{"UTC"};
     ScratchDir scratch;
     Journal journal;
     ManualTimers timers;

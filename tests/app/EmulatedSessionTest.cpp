@@ -83,8 +83,6 @@ struct SessionRig {
         : drive(emu::MakeDemoDrive({.seed = 7, .trips = 3})),
           logger(emu::EmulatorConfig{.model = model, .faults = faults}, drive),
           link(logger) {
-        setenv("TZ", "UTC", 1);
-        tzset();
         setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1);
         ports.ports = {"/dev/ttyS0", "EMU"};
         controller = std::make_unique<MovraViewerController>(MovraViewerController::Services{
@@ -102,10 +100,11 @@ struct SessionRig {
                 workers.RunAll();
                 moved = true;
             }
-            if (!picked && !ui.shownHistories.empty() && controller->protocol().phase == 2) {
+            if (!picked && !ui.shownHistories.empty() &&
+                controller->protocol().HistoryListComplete()) {
                 picked = true;
                 std::vector<int> all;
-                for (std::size_t i = 0; i < controller->protocol().histories.size(); ++i) {
+                for (std::size_t i = 0; i < controller->protocol().histories().size(); ++i) {
                     all.push_back(static_cast<int>(i));
                 }
                 controller->OnSelectionMade(LogListMode::DeviceHistories, all);
@@ -117,6 +116,7 @@ struct SessionRig {
         }
     }
 
+    ScopedTimeZone zone{"UTC"};
     ScratchDir scratch;
     emu::FixList drive;
     emu::LoggerEmulator logger;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/Messages.h"
+#include "protocol/ByteOrder.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Sentence.h"
 #include "tests/app/ControllerFakes.h"
@@ -306,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ZI-770",
             PendingOperation::Erase,
             {kErasingLines[0], kErasingLines[1], Written(BuildPmtkSentence("182,6,1"))}},
-        FirstCommandCase{"Ra260EraseSendsNothing", "RA260", PendingOperation::Erase, {}}),
+        FirstCommandCase{"Ra260EraseSendsNothing", "RA260", PendingOperation::Erase, {}},
+        FirstCommandCase{"UnknownModelErase", "ziv3000erev", PendingOperation::Erase, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ControllerTest, ProductAnswerWithoutAPendingOperationSendsNothing) {
@@ -349,7 +351,7 @@ TEST_F(ControllerTest, HistoryListFillsTheLogFileListInDeviceMode) {
     EXPECT_EQ(rig.ui.shownHistories[1].logIndex, 1);
 }
 
-// Cancelling the list (event 8 with nothing ticked), even twice, leaves the
+// Cancelling the list (SelectionMade with nothing ticked), even twice, leaves the
 // logger connected and sends nothing.
 TEST_F(ControllerTest, CancelledSelectionSendsNothingAndKeepsThePortOpen) {
     ListHistories({{Fix(1000, 37.5f, 127.0f)}});
@@ -514,13 +516,54 @@ TEST_F(ControllerTest, DecodedImageWithoutFixesSaysSoWithoutASentence) {
     rig.link.openable = {"COM3"};
     rig.link.Open("COM3", 38400);
     rig.Take();
-    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(100, 0xFF), "DIV3000");
+    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(100, 0xFF),
+                                      *FindLoggerModel("DIV3000"));
     Settle();
     const Lines journal = rig.Take();
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(Lines(journal.end() - 2, journal.end()), (Lines{"progress.hide", kNoLogMessage}));
     EXPECT_TRUE(rig.link.writes.empty());
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::NothingStored);
+}
+
+// A log memory that a logger without a MediaTek layout hands over is not
+// decoded with another model's layout: the user hears there is no log.
+TEST_F(ControllerTest, MemoryOfALoggerWithoutALayoutDecodesToNothing) {
+    // One sector holding one good DIV3000 record of time and position.
+    std::vector<std::uint8_t> sector(512 + 13, 0xFF);
+    WriteU16(sector.data(), 1);
+    WriteU32(sector.data() + 2, 0x1 | 0x4 | 0x8);
+    WriteU32(sector.data() + 508, 0xBBBBBBBB);
+    WriteU32(sector.data() + 512, 1715555400);
+    WriteF32(sector.data() + 516, 37.5f);
+    WriteF32(sector.data() + 520, 127.0f);
+    sector[524] = 0;
+    for (std::size_t i = 512; i < 524; ++i) {
+        sector[524] ^= sector[i];
+    }
+    std::string hex;
+    for (const std::uint8_t b : sector) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        hex += pair;
+    }
+
+    for (const char* model : {"DIV3000", "ZIV3000Erev"}) {
+        SCOPED_TRACE(model);
+        rig.Create();
+        Connect(model);
+        rig.link.Answer("$PMTK182,8,00000000," + hex + "*00\r\n");
+        rig.link.Answer("$PMTK001,182,7,3*00\r\n");
+        Settle();
+        if (std::string(model) == "DIV3000") {
+            EXPECT_EQ(rig.controller->tracks().size(), 1u);
+        } else {
+            EXPECT_TRUE(rig.controller->tracks().empty());
+            EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::NothingStored);
+            const Lines journal = rig.Take();
+            EXPECT_NE(std::find(journal.begin(), journal.end(), kNoLogMessage), journal.end());
+        }
+    }
 }
 
 // Fixes from a kept dump take a finished download's way: the clear question,
@@ -892,7 +935,8 @@ TEST_F(ControllerTest, WorkerReportsAfterTheControllerIsGoneDoNothing) {
     rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0});
     SendRecords(0);
     rig.controller->LoadFile(rig.scratch.File("tracks0.dat"), LoadFilter::LogFile);
-    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(70000, 0xFF), "ZI-770");
+    rig.controller->DecodeMemoryImage(std::vector<std::uint8_t>(70000, 0xFF),
+                                      *FindLoggerModel("ZI-770"));
     ASSERT_GE(rig.workers.PendingJobs(), 3u);
     rig.workers.RunOneJob();
     rig.controller.reset();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ReportCalls.h"
+#include "tests/support/DecimalCommaLocale.h"
 
 namespace movra {
 namespace {
@@ -116,18 +117,12 @@ TEST(ReportCallsTest, TotalsFollowTheRulesOfTheCLibraryNumbers) {
 // The desktop toolkit switches LC_NUMERIC to the user's; a decimal comma must
 // not creep into the call texts or into reading "12.5".
 TEST(ReportCallsTest, NumbersDoNotFollowTheLocale) {
-    const char* chosen = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    }
     const std::vector<Track> tracks = {MakeTrack("10.000 KM", true), MakeTrack("5.500 KM", true)};
+    testing::DecimalCommaLocale comma(LC_NUMERIC);
+    MOVRA_NEED_DECIMAL_COMMA(comma);
     const std::string call = FillReportCalls(tracks, Settings("12.5", "1600")).at(5);
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(call, "total_table_list('15.50','12.50','1600','1984.00')")
-        << (chosen ? chosen : "no comma locale installed");
+    comma.Restore();
+    EXPECT_EQ(call, "total_table_list('15.50','12.50','1600','1984.00')") << comma.name();
 }
 
 TEST(ReportCallsTest, QuotesInTextsAreEscapedNotCut) {

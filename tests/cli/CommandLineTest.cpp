@@ -5,6 +5,7 @@
 
 #include "cli/CommandLine.h"
 #include "support/Process.h"
+#include "tests/support/ScratchDir.h"
 
 namespace movra::cli {
 namespace {
@@ -96,6 +97,8 @@ TEST(CommandLineTest, RefusesWrongCommandLinesWithAReason) {
         {{"decode"}, "decode needs the IMAGE"},
         {{"decode", "a", "b"}, "decode takes one IMAGE"},
         {{"decode", "a", "--model", "RA260"}, "--model must be DIV3000 or ZI-770"},
+        // A model name the program does not know is not decoded as another's.
+        {{"decode", "a", "--model", "ZI770"}, "--model must be DIV3000 or ZI-770, not \"ZI770\""},
         {{"convert", "--json"}, "convert needs at least one INPUT"},
         {{"read", "--dump", "a", "--model", "DIV3000"}, "--model does not go with read"},
     };
@@ -113,7 +116,7 @@ TEST(CommandLineTest, RefusesWrongCommandLinesWithAReason) {
 // The exit status of a wrong command line is 2, with the reason and the usage
 // on stderr, before any port or file is touched.
 TEST(CommandLineTest, TheProgramExitsWithTwoOnWrongCommandLines) {
-    testing::TempDir dir;
+    testing::ScratchDir dir;
     const std::vector<Args> wrong = {
         {},
         {"reed"},

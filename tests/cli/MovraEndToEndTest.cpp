@@ -25,6 +25,7 @@
 #include "emulator/LoggerEmulator.h"
 #include "emulator/PtyServer.h"
 #include "support/Process.h"
+#include "tests/support/ScratchDir.h"
 
 namespace movra {
 namespace {
@@ -33,7 +34,7 @@ using emulator::LoggerModel;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::RunProcess;
-using testing::TempDir;
+using testing::ScratchDir;
 
 // A logger on a pseudo-terminal, served from a thread until the object goes.
 class EmulatedLogger {
@@ -108,7 +109,7 @@ protected:
 
     std::string Link() const { return dir_ / "logger"; }
 
-    TempDir dir_;
+    ScratchDir dir_;
 };
 
 // The tracks `movra` wrote must be the emulator's trips, fix for fix.
@@ -221,7 +222,7 @@ TEST_F(MovraEndToEnd, ALoggerUnpluggedMidDownloadEndsWithTheMessageAndKeepsThePa
     ASSERT_TRUE(dump.has_value());
     EXPECT_EQ(dump->model, "ZIV3000Erev");
     ASSERT_FALSE(dump->packages.empty());
-    EXPECT_EQ(dump->packages.front().kind, cli::PhlxPackage::HistoryList);
+    EXPECT_EQ(dump->packages.front().kind, PhlxPackage::HistoryList);
 }
 
 TEST_F(MovraEndToEnd, MediaTekLoggerUnpluggedMidReadEndsWithTheMessage) {

@@ -10,6 +10,7 @@
 #include "cli/Outputs.h"
 #include "cli/TerminalUi.h"
 #include "support/Process.h"
+#include "tests/support/ScratchDir.h"
 
 namespace movra::cli {
 namespace {
@@ -82,7 +83,7 @@ protected:
         return text;
     }
 
-    testing::TempDir dir_;
+    testing::ScratchDir dir_;
     TerminalUi::Options options_;
     std::unique_ptr<TerminalUi> ui_;
 };

@@ -6,7 +6,6 @@
 #include "cli/PhlxDump.h"
 #include "protocol/ByteOrder.h"
 #include "protocol/LoggerProtocol.h"
-#include "protocol/Sentence.h"
 
 namespace movra::cli {
 namespace {
@@ -101,56 +100,6 @@ TEST(PhlxDumpTest, RecordsAreTheWholeRecordsOfEachPackageWithTheDownloadsTimes) 
     EXPECT_EQ(records[1].time, ConvertDeviceTime(770000000));
     EXPECT_EQ(records[1].lat, 37.5f);
     EXPECT_EQ(DumpHistories(dump).size(), 1u);
-}
-
-// A conversation as it crosses the link: the capture must find the packages
-// wherever the chunks are cut, and file each under the query it answers.
-TEST(PhlxCaptureTest, KeepsEveryPackageUnderItsQueryAcrossChunkBoundaries) {
-    const std::vector<std::uint8_t> list = Bytes(128, 4);
-    const std::vector<std::uint8_t> records = Bytes(64, 5);
-    std::string incoming;
-    incoming += "$PHLX601,2*00\r\n";
-    incoming += "$PHLX901,128*00\r\n";
-    incoming += "$PHLX902,1,128,0A0B0C0D*00\r\n";
-    incoming.append(list.begin(), list.end());
-    incoming += "$PHLX901,64*00\r\n";
-    incoming += "$PHLX902,1,64,FFFFFFFF*00\r\n";
-    // A record package may hold '$' and line feeds; they are data.
-    std::vector<std::uint8_t> tricky = records;
-    tricky[3] = '$';
-    tricky[4] = '\n';
-    incoming.append(tricky.begin(), tricky.end());
-
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1024}}) {
-        SCOPED_TRACE(chunk);
-        PhlxCapture capture;
-        capture.OnSent(BuildPhlxSentence("701"));
-        capture.OnSent(BuildPhlxSentence("702,0,2"));
-        const std::size_t listEnd = incoming.find("$PHLX901,64");
-        const auto feed = [&](std::size_t from, std::size_t to) {
-            for (std::size_t at = from; at < to; at += chunk) {
-                const std::size_t n = std::min(chunk, to - at);
-                capture.OnReceived(reinterpret_cast<const std::uint8_t*>(incoming.data() + at), n);
-            }
-        };
-        feed(0, listEnd);
-        capture.OnSent(BuildPhlxSentence("900,902,3"));
-        capture.OnSent(BuildPhlxSentence("703,436,2"));
-        feed(listEnd, incoming.size());
-
-        ASSERT_EQ(capture.packages().size(), 2u);
-        EXPECT_EQ(capture.packages()[0], (PhlxPackage{PhlxPackage::HistoryList, 0, 0, list}));
-        EXPECT_EQ(capture.packages()[1], (PhlxPackage{PhlxPackage::Records, 436, 2, tricky}));
-    }
-}
-
-TEST(PhlxCaptureTest, AnAnnouncementOutOfRangeStartsNoPackage) {
-    PhlxCapture capture;
-    capture.OnSent(BuildPhlxSentence("702,0,1"));
-    const std::string stream =
-        "$PHLX902,1,70000,0*00\r\n$PHLX902,1,-5,0*00\r\n$PHLX902,1,x*00\r\n$PHLX860*00\r\n";
-    capture.OnReceived(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
-    EXPECT_TRUE(capture.packages().empty());
 }
 
 }  // namespace

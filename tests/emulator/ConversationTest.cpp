@@ -119,7 +119,7 @@ private:
                 break;
             case ProtocolEvent::MtkReadDone:
                 readDone = true;
-                decoded = DecodeLogMemory(host_->packageData, host_->deviceModel, nullptr);
+                decoded = DecodeLogMemory(host_->memoryImage(), host_->model(), nullptr);
                 break;
             default:
                 break;
@@ -130,18 +130,14 @@ private:
 
     void Write(std::string_view sentence) { device_.Receive(sentence); }
 
+    // As the controller does: the model's own first command, if it has one.
     void FirstCommand() {
-        const std::string& model = host_->deviceModel;
-        if (operation_ == Operation::Read) {
-            if (model == "ZIV3000Erev") {
-                Write(BuildPhlxSentence("832", "HW VER"));
-            } else if (model == "DIV3000" || model == "ZI-770") {
-                Write(BuildPmtkSentence("182,2,8", "QUERY LOG STATUS-ADDRESS"));
-            }
-        } else if (model == "DIV3000" || model == "ZIV3000Erev") {
-            Write(BuildPhlxSentence("839", "ERASE ALL LOG"));
-        } else if (model == "ZI-770") {
-            Write(BuildPmtkSentence("182,6,1", "ERASE ALL LOG"));
+        const movra::LoggerModel* model = host_->model();
+        ASSERT_NE(model, nullptr) << host_->reportedModel();
+        const std::string sentence =
+            BuildModelCommand(operation_ == Operation::Read ? model->firstRead : model->erase);
+        if (!sentence.empty()) {
+            Write(sentence);
         }
     }
 
@@ -162,13 +158,13 @@ private:
                 Write(BuildPhlxSentence("701", "QUERY HISTORY NUM"));
                 continue;
             }
-            if (operation_ == Operation::Read && host_->phase == 2 && !selectionStarted_ &&
-                !host_->histories.empty() &&
-                host_->histories.size() == static_cast<std::size_t>(host_->historyCount)) {
+            if (operation_ == Operation::Read && host_->HistoryListComplete() &&
+                !selectionStarted_ && !host_->histories().empty() &&
+                host_->histories().size() == static_cast<std::size_t>(host_->historyCount())) {
                 selectionStarted_ = true;
                 std::vector<std::int32_t> chosen = chosen_;
                 if (chosen.empty()) {
-                    for (std::int32_t i = 0; i < host_->historyCount; ++i) {
+                    for (std::int32_t i = 0; i < host_->historyCount(); ++i) {
                         chosen.push_back(i);
                     }
                 }
@@ -218,19 +214,19 @@ TEST(ConversationTest, Ziv3000ErevDownloadsTheChosenHistories) {
     Conversation c(LoggerModel::Ziv3000Erev, fixes);
     c.Run(Operation::Read, {2, 0});
 
-    EXPECT_EQ(c.Host().deviceModel, "ZIV3000Erev");
+    EXPECT_EQ(c.Host().reportedModel(), "ZIV3000Erev");
     EXPECT_EQ(c.Commands(), (std::vector<std::string>{"PHLX810", "PHLX832", "PHLX829", "PHLX826",
                                                       "PHLX701", "PHLX702,0,4", LogQuery(fixes, 2),
                                                       LogQuery(fixes, 0), "PHLX827"}));
     EXPECT_EQ(c.Device().RejectedSentences(), 0u);
-    ASSERT_EQ(c.Host().histories.size(), 4u);
-    EXPECT_EQ(c.Host().histories[1].startTime, fixes[emulator::SplitTrips(fixes)[1].first].utc);
+    ASSERT_EQ(c.Host().histories().size(), 4u);
+    EXPECT_EQ(c.Host().histories()[1].startTime, fixes[emulator::SplitTrips(fixes)[1].first].utc);
     // Several packages per history list and per history.
     EXPECT_EQ(c.Values(ProtocolEvent::HistoryList), (std::vector<std::int64_t>{4}));
     EXPECT_GT(c.Values(ProtocolEvent::HistoryProgress).size(), 4u);
     EXPECT_EQ(c.Values(ProtocolEvent::HistoryDone), (std::vector<std::int64_t>{1, 2}));
     EXPECT_TRUE(c.Saw(ProtocolEvent::DownloadComplete));
-    EXPECT_EQ(c.Host().records, ExpectedTrips(fixes, {2, 0}));
+    EXPECT_EQ(c.Host().records(), ExpectedTrips(fixes, {2, 0}));
 }
 
 TEST(ConversationTest, Ra260AsksForTheFastLinkAndThenDownloads) {
@@ -238,7 +234,7 @@ TEST(ConversationTest, Ra260AsksForTheFastLinkAndThenDownloads) {
     Conversation c(LoggerModel::Ra260, fixes);
     c.Run(Operation::Read);
 
-    EXPECT_EQ(c.Host().deviceModel, "RA260");
+    EXPECT_EQ(c.Host().reportedModel(), "RA260");
     EXPECT_TRUE(c.Saw(ProtocolEvent::FastLinkRequest));
     // The 810 probe at 38400 went unheard; everything after the switch at 921600.
     std::vector<std::string> expected = {"PTSI000,TSI", "PHLX701", "PHLX702,0,4"};
@@ -248,7 +244,7 @@ TEST(ConversationTest, Ra260AsksForTheFastLinkAndThenDownloads) {
     expected.push_back("PHLX827");
     EXPECT_EQ(c.Commands(), expected);
     EXPECT_EQ(c.Device().LineSpeed(), emulator::kFastLinkBaud);
-    EXPECT_EQ(c.Host().records, ExpectedTrips(fixes, {0, 1, 2, 3}));
+    EXPECT_EQ(c.Host().records(), ExpectedTrips(fixes, {0, 1, 2, 3}));
 }
 
 struct MtkCase {
@@ -276,13 +272,13 @@ TEST_P(MtkConversationTest, ReadsAndDecodesTheLogMemory) {
                                         std::string("PMTK182,7,0,") + address}));
     EXPECT_EQ(c.Values(ProtocolEvent::MtkLogSize),
               (std::vector<std::int64_t>{static_cast<std::int64_t>(image.usedBytes)}));
-    EXPECT_EQ(c.Host().mtkRecordCount, fixes.size());
+    EXPECT_EQ(c.Host().logRecordCount(), fixes.size());
     const auto progress = c.Values(ProtocolEvent::MtkLogProgress);
     ASSERT_GT(progress.size(), 2u);
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), static_cast<std::int64_t>(image.usedBytes));
     ASSERT_TRUE(c.readDone);
-    EXPECT_EQ(c.Host().packageData, image.bytes);
+    EXPECT_EQ(c.Host().memoryImage(), image.bytes);
     EXPECT_EQ(c.decoded, ExpectedAll(fixes));
 }
 
@@ -310,7 +306,7 @@ TEST_P(EraseConversationTest, ErasesAndTheNextReadFindsNothing) {
     if (c.Device().Traits().mediaTek) {
         EXPECT_EQ(c.Values(ProtocolEvent::MtkLogSize), (std::vector<std::int64_t>{0}));
         EXPECT_TRUE(c.readDone);
-        EXPECT_TRUE(c.Host().packageData.empty());
+        EXPECT_TRUE(c.Host().memoryImage().empty());
         EXPECT_TRUE(c.decoded.empty());
     } else {
         EXPECT_EQ(c.Values(ProtocolEvent::HistoryList), (std::vector<std::int64_t>{0}));
@@ -344,7 +340,7 @@ TEST(ConversationFaultTest, LineNoiseBetweenSentencesChangesNothing) {
     const FixList fixes = Drive();
     Conversation ziv(LoggerModel::Ziv3000Erev, fixes, WithFault("garbage"));
     ziv.Run(Operation::Read);
-    EXPECT_EQ(ziv.Host().records, ExpectedAll(fixes));
+    EXPECT_EQ(ziv.Host().records(), ExpectedAll(fixes));
 
     Conversation zi(LoggerModel::Zi770, fixes, WithFault("garbage"));
     zi.Run(Operation::Read);
@@ -356,7 +352,7 @@ TEST(ConversationFaultTest, BadChecksums) {
     // The host checks neither sentence nor package checksums of a $PHLX logger.
     Conversation ziv(LoggerModel::Ziv3000Erev, fixes, WithFault("bad-checksum"));
     ziv.Run(Operation::Read);
-    EXPECT_EQ(ziv.Host().records, ExpectedAll(fixes));
+    EXPECT_EQ(ziv.Host().records(), ExpectedAll(fixes));
 
     // A MediaTek record with a wrong checksum is dropped, and only that one.
     Conversation div(LoggerModel::Div3000, fixes, WithFault("bad-checksum"));
@@ -372,16 +368,16 @@ TEST(ConversationFaultTest, ShortPackage) {
     // half-taken into the records.
     Conversation ziv(LoggerModel::Ziv3000Erev, fixes, WithFault("short-package"));
     ziv.Run(Operation::Read);
-    EXPECT_EQ(ziv.Host().histories.size(), 4u);
+    EXPECT_EQ(ziv.Host().histories().size(), 4u);
     EXPECT_FALSE(ziv.Saw(ProtocolEvent::HistoryProgress));
     EXPECT_FALSE(ziv.Saw(ProtocolEvent::DownloadComplete));
-    EXPECT_TRUE(ziv.Host().records.empty());
+    EXPECT_TRUE(ziv.Host().records().empty());
 
     // A memory read that ends early decodes to the fixes of the part that came.
     Conversation zi(LoggerModel::Zi770, fixes, WithFault("short-package"));
     zi.Run(Operation::Read);
     ASSERT_TRUE(zi.readDone);
-    EXPECT_EQ(zi.Host().packageData.size(), zi.Device().Image().usedBytes / 2);
+    EXPECT_EQ(zi.Host().memoryImage().size(), zi.Device().Image().usedBytes / 2);
     const std::vector<DecodedRecord> all = ExpectedAll(fixes);
     ASSERT_GT(zi.decoded.size(), 0u);
     ASSERT_LT(zi.decoded.size(), all.size());
@@ -404,13 +400,13 @@ TEST(ConversationFaultTest, UnplugAndSilenceStopTheConversation) {
         div.Run(Operation::Read);
         EXPECT_TRUE(div.Saw(ProtocolEvent::MtkLogProgress));
         EXPECT_FALSE(div.readDone);
-        EXPECT_GT(div.Host().packageData.size(), 0u);
-        EXPECT_LT(div.Host().packageData.size(), div.Device().Image().usedBytes);
+        EXPECT_GT(div.Host().memoryImage().size(), 0u);
+        EXPECT_LT(div.Host().memoryImage().size(), div.Device().Image().usedBytes);
     }
     Conversation early(LoggerModel::Ziv3000Erev, fixes, WithFault("silence-after=40"));
     early.Run(Operation::Read);
     EXPECT_EQ(early.bytesToHost, 40u);
-    EXPECT_EQ(early.Host().deviceModel, "ZIV3000Erev");  // the 852 answer got through
+    EXPECT_EQ(early.Host().reportedModel(), "ZIV3000Erev");  // the 852 answer got through
     EXPECT_FALSE(early.Saw(ProtocolEvent::HistoryList));
 }
 

@@ -15,7 +15,7 @@ namespace movra::emulator {
 namespace {
 
 EmulatorArgs Parse(std::vector<const char*> args, bool allowUnrecognised = false) {
-    args.insert(args.begin(), "movra-emulator");
+    args.insert(args.begin(), "movra emulate");
     return ParseEmulatorArgs(static_cast<int>(args.size()), args.data(), allowUnrecognised);
 }
 

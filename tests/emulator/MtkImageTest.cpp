@@ -56,7 +56,8 @@ TEST_P(MtkRoundTripTest, DecodingGivesBackTheFixes) {
     EXPECT_EQ(image.usedBytes, image.bytes.size());
     EXPECT_EQ(image.records, fixes.size());
 
-    const auto decoded = DecodeLogMemory(image.bytes, ModelOf(options.layout), nullptr);
+    const auto decoded =
+        DecodeLogMemory(image.bytes, FindLoggerModel(ModelOf(options.layout)), nullptr);
     ASSERT_EQ(decoded.size(), fixes.size());
     for (std::size_t i = 0; i < fixes.size(); ++i) {
         ASSERT_EQ(decoded[i], Expected(fixes[i])) << "fix " << i;
@@ -88,7 +89,8 @@ TEST(MtkImageTest, ConversionEdgesRoundTrip) {
         MtkImageOptions options;
         options.layout = layout;
         const auto image = emulator::BuildMtkImage(fixes, options);
-        const auto decoded = DecodeLogMemory(image.bytes, ModelOf(layout), nullptr);
+        const auto decoded =
+            DecodeLogMemory(image.bytes, FindLoggerModel(ModelOf(layout)), nullptr);
         ASSERT_EQ(decoded.size(), fixes.size());
         for (std::size_t i = 0; i < fixes.size(); ++i) {
             EXPECT_EQ(decoded[i].speed, Expected(fixes[i]).speed)
@@ -121,7 +123,8 @@ TEST(MtkImageTest, SectorsHaveHeadersCountsAndPadding) {
     for (std::size_t i = image.usedBytes; i < image.bytes.size(); ++i) {
         ASSERT_EQ(image.bytes[i], 0xFF) << i;
     }
-    EXPECT_EQ(DecodeLogMemory(image.bytes, "DIV3000", nullptr), ExpectedAll(fixes));
+    EXPECT_EQ(DecodeLogMemory(image.bytes, FindLoggerModel("DIV3000"), nullptr),
+              ExpectedAll(fixes));
 }
 
 TEST(MtkImageTest, BadChecksumFaultLosesExactlyThatFix) {
@@ -134,7 +137,8 @@ TEST(MtkImageTest, BadChecksumFaultLosesExactlyThatFix) {
         const auto image = emulator::BuildMtkImage(fixes, options);
         std::vector<DecodedRecord> expected = ExpectedAll(fixes);
         expected.erase(expected.begin() + 7);
-        EXPECT_EQ(DecodeLogMemory(image.bytes, ModelOf(layout), nullptr), expected);
+        EXPECT_EQ(DecodeLogMemory(image.bytes, FindLoggerModel(ModelOf(layout)), nullptr),
+                  expected);
     }
 }
 

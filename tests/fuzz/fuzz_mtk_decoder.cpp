@@ -83,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Sink sink(memory.size());
-    const auto records =
-        movra::DecodeLogMemory(memory, (flags & 1) != 0 ? "ZI-770" : "DIV3000", &sink);
+    const movra::LoggerModel* model =
+        movra::FindLoggerModel((flags & 1) != 0 ? "ZI-770" : "DIV3000");
+    const auto records = movra::DecodeLogMemory(memory, *model->memory, &sink);
     Check(sink.done_);
     for (const movra::DecodedRecord& r : records) {
         Check(std::isfinite(r.lat) && std::isfinite(r.lon));

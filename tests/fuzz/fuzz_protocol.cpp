@@ -1,6 +1,7 @@
 // Feeds the logger protocol what a broken or hostile logger might send: the
 // input is a model choice followed by operations, each a chunk of bytes for the
-// framer, a hand-set binary mode, or a user's choice of histories to download.
+// framer, a new conversation (as a new device session starts one), or a user's
+// choice of histories to download.
 //
 // Input layout: byte 0 picks the model; then repeated [op][length lo][length hi]
 // [length bytes of payload], cut short wherever the input ends.
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Sink sink;
     LoggerProtocol protocol(&sink);
-    protocol.deviceModel = kModels[data[0] % std::size(kModels)];
+    // The logger names its model first, as it does after the product query.
+    protocol.FeedBytes(
+        movra::BuildPhlxSentence("852," + std::string(kModels[data[0] % std::size(kModels)])));
 
     std::size_t at = 1;
     while (at < size) {
@@ -63,11 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 protocol.FeedBytes(payload, static_cast<int>(length));
                 break;
             case 2:
-                // The controller never does this, but the framer must survive it.
-                protocol.binaryMode = length > 0 && (payload[0] & 1) != 0;
-                if (length >= 3) {
-                    protocol.packageSize = static_cast<std::int16_t>(payload[1] | payload[2] << 8);
-                }
+                protocol.StartConversation();
                 break;
             case 3: {
                 std::vector<std::int32_t> chosen;
@@ -79,12 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
 
-        Check(protocol.line.size() <= LoggerProtocol::kMaxLineLength);
-        Check(protocol.histories.size() <=
+        Check(protocol.histories().size() <=
               static_cast<std::size_t>(LoggerProtocol::kMaxHistoryCount));
-        Check(protocol.records.size() <= LoggerProtocol::kMaxRecords);
-        Check(protocol.packageData.size() <= LoggerProtocol::kMaxMtkLogBytes + size);
-        Check(protocol.packageSize <= LoggerProtocol::kMaxPackageSize);
+        Check(protocol.records().size() <= LoggerProtocol::kMaxRecords);
+        Check(protocol.memoryImage().size() <= LoggerProtocol::kMaxMtkLogBytes + size);
+        Check(protocol.packageChecksum().size() <= 11);
     }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "LoopbackServer.h"
 #include "geocode/GeocodeClient.h"
 #include "protocol/Trace.h"
+#include "tests/support/DecimalCommaLocale.h"
 
 namespace movra {
 namespace {
@@ -57,7 +58,7 @@ AddressRequest ExampleRequest() {
     return request;
 }
 
-class GeocodeClientTest : public testing::Test {
+class GeocodeClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // A proxy from the environment must not catch the loopback requests.
@@ -134,7 +135,7 @@ const ServiceCase kServiceCases[] = {
 };
 
 class ServiceAnswerTest : public GeocodeClientTest,
-                          public testing::WithParamInterface<ServiceCase> {};
+                          public ::testing::WithParamInterface<ServiceCase> {};
 
 TEST_P(ServiceAnswerTest, BothPointsGetWhatTheAnswerSays) {
     LoopbackServer server([](const HttpRequest&) { return GetParam().reply; });
@@ -144,7 +145,7 @@ TEST_P(ServiceAnswerTest, BothPointsGetWhatTheAnswerSays) {
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ServiceAnswerTest, testing::ValuesIn(kServiceCases),
+INSTANTIATE_TEST_SUITE_P(Answers, ServiceAnswerTest, ::testing::ValuesIn(kServiceCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(GeocodeClientTest, ErrorForTheStartPointSpoilsOnlyTheStartPoint) {
@@ -279,10 +280,10 @@ TEST_F(GeocodeClientTest, TraceShowsTheUrlButNeverTheKey) {
 
     const bool wasEnabled = TraceEnabled();
     SetTraceEnabled(true);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     LookUp(answered);
     LookUp(refused);
-    const std::string trace = testing::internal::GetCapturedStderr();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
     SetTraceEnabled(wasEnabled);
 
     EXPECT_NE(trace.find(server.BaseUrl() + kStartTarget + " -H \"Authorization: KakaoAK ****\""),
@@ -294,22 +295,13 @@ TEST_F(GeocodeClientTest, TraceShowsTheUrlButNeverTheKey) {
 }
 
 TEST(GeocodeRequestUrlTest, NumbersAreWrittenWithAFullStopInAnyLocale) {
-    std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* commaLocale = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            commaLocale = name;
-            break;
-        }
-    }
+    testing::DecimalCommaLocale comma(LC_ALL);
+    MOVRA_NEED_DECIMAL_COMMA(comma);
     const std::string url = GeocodeRequestUrl("https://host", -0.5, 37.4979);
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.Restore();
     EXPECT_EQ(url,
               "https://host/v2/local/geo/coord2address.json?x=-0.500000&y=37.497900"
               "&input_coord=WGS84");
-    if (commaLocale == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    }
 }
 
 // Certificate checks stay on: a service whose certificate nobody vouches for

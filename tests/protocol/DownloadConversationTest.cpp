@@ -113,7 +113,7 @@ private:
 };
 
 // The controller's part of the conversation, as far as this download needs it.
-class Host : public ProtocolSink {
+class Host : public ProtocolSink, public PhlxPackageObserver {
 public:
     explicit Host(ScriptedLogger& logger) : logger_(logger) {}
 
@@ -122,9 +122,10 @@ public:
         if (event == ProtocolEvent::ProductIdentified) {
             Write(BuildPhlxSentence("832", "HW VER"));
         } else if (event == ProtocolEvent::DownloadComplete) {
-            recordsAtComplete = protocol->records;
+            recordsAtComplete = protocol->records();
         }
     }
+    void OnPhlxPackage(const PhlxPackage& package) override { packages.push_back(package); }
     void OnSentence(ProtocolEvent event, std::string_view sentence) override {
         EXPECT_EQ(event, ProtocolEvent::WriteSentence);
         Write(std::string(sentence));
@@ -149,6 +150,7 @@ public:
     LoggerProtocol* protocol = nullptr;
     std::vector<std::pair<ProtocolEvent, std::int64_t>> events;
     std::vector<DecodedRecord> recordsAtComplete;
+    std::vector<PhlxPackage> packages;
 
 private:
     ScriptedLogger& logger_;
@@ -177,17 +179,19 @@ TEST(DownloadConversationTest, Ziv3000ErevFromProductQueryToDisconnect) {
     ScriptedLogger logger(histories, memory, 128);  // 4 records or 2 histories a package
     Host host(logger);
     LoggerProtocol protocol(&host);
+    protocol.SetPackageObserver(&host);
     host.protocol = &protocol;
 
     host.Write(BuildPhlxSentence("810", "READ PRODUCT"));
     host.Pump();
 
     // The list has arrived in two packages.
-    ASSERT_EQ(protocol.deviceModel, "ZIV3000Erev");
-    ASSERT_EQ(protocol.histories.size(), 3u);
-    EXPECT_EQ(protocol.histories[2].startTime, 700000200u + 946684800u);
-    EXPECT_EQ(protocol.histories[2].logCount, 19);
-    EXPECT_EQ(protocol.phase, 2);
+    ASSERT_EQ(protocol.reportedModel(), "ZIV3000Erev");
+    ASSERT_EQ(protocol.model(), FindLoggerModel("ZIV3000Erev"));
+    ASSERT_EQ(protocol.histories().size(), 3u);
+    EXPECT_EQ(protocol.histories()[2].startTime, 700000200u + 946684800u);
+    EXPECT_EQ(protocol.histories()[2].logCount, 19);
+    EXPECT_TRUE(protocol.HistoryListComplete());
     EXPECT_EQ(ValuesOf(host, ProtocolEvent::HistoryList), (std::vector<std::int64_t>{3, 3}));
     EXPECT_EQ(ValuesOf(host, ProtocolEvent::HistoryStart), std::vector<std::int64_t>{5});
 
@@ -220,7 +224,35 @@ TEST(DownloadConversationTest, Ziv3000ErevFromProductQueryToDisconnect) {
     EXPECT_EQ(host.recordsAtComplete, expected);
     ASSERT_FALSE(host.recordsAtComplete.empty());
     EXPECT_EQ(host.recordsAtComplete.front().time, 1646684860u);  // 2022-03-07 20:27:40 UTC
-    EXPECT_FALSE(protocol.binaryMode);
+    EXPECT_FALSE(protocol.CollectingPackage());
+
+    // Every package was reported as it came, under the query it answers: the
+    // list in two, history 2 in five (4 records each, 3 in the last), history
+    // 0 in two.
+    const std::vector<std::uint8_t> list = Package(histories);
+    std::vector<PhlxPackage> expectedPackages = {
+        {PhlxPackage::HistoryList, 0, 0, {list.begin(), list.begin() + 128}},
+        {PhlxPackage::HistoryList, 0, 0, {list.begin() + 128, list.end()}}};
+    const auto records = [&](int from, int count, std::int32_t logIndex, std::int32_t logCount) {
+        const auto first = memory.begin() + from;
+        return PhlxPackage{PhlxPackage::Records, logIndex, logCount,
+                           Package(std::vector<DecodedRecord>(first, first + count))};
+    };
+    for (int from = 12; from < 31; from += 4) {
+        expectedPackages.push_back(records(from, std::min(4, 31 - from), 12, 19));
+    }
+    expectedPackages.push_back(records(0, 4, 0, 5));
+    expectedPackages.push_back(records(4, 1, 0, 5));
+    EXPECT_EQ(host.packages, expectedPackages);
+    // The pure package decoder gives what the download took.
+    std::vector<DecodedRecord> decoded;
+    for (const PhlxPackage& package : host.packages) {
+        if (package.kind == PhlxPackage::Records) {
+            const std::vector<DecodedRecord> some = DecodeRecordPackage(package.bytes);
+            decoded.insert(decoded.end(), some.begin(), some.end());
+        }
+    }
+    EXPECT_EQ(decoded, expected);
 }
 
 }  // namespace

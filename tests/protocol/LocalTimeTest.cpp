@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/LocalTime.h"
+#include "tests/support/TimeZone.h"
 
 namespace movra {
 namespace {
@@ -13,22 +14,10 @@ namespace {
 // The names follow the computer's zone; the test sets it and puts it back.
 class LocalTimeTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    void UseZone(const char* zone) { zone_.Use(zone); }
 
 private:
-    std::optional<std::string> saved_ =
-        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    testing::ScopedTimeZone zone_{"UTC"};
 };
 
 TEST_F(LocalTimeTest, HistoryTrackNameIsTheStartInLocalTime) {

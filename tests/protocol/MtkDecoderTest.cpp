@@ -15,6 +15,7 @@
 #include "protocol/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
 #include "protocol/Trace.h"
+#include "tests/support/TimeZone.h"
 
 namespace movra {
 namespace {
@@ -151,11 +152,16 @@ public:
     std::vector<Event> events;
 };
 
+const MtkRecordLayout& Layout(std::string_view model) {
+    return *FindLoggerModel(model)->memory;
+}
+
+// Decodes as a logger that reported `model` is decoded.
 std::vector<DecodedRecord> Decode(const std::vector<std::uint8_t>& memory, std::string_view model,
                                   Recorder* recorder = nullptr) {
     // An exact-size copy, so reading past the data is caught by the sanitizers.
     const std::vector<std::uint8_t> exact(memory.begin(), memory.end());
-    return DecodeLogMemory(exact, model, recorder);
+    return DecodeLogMemory(exact, FindLoggerModel(model), recorder);
 }
 
 TEST(MtkDecoderTest, EmptyMemoryStartsAndEndsAtOnce) {
@@ -185,9 +191,10 @@ TEST(MtkDecoderTest, OneByteSecondSectorIsCountedButSkipped) {
 // The record size follows the format word and the model; two records back to
 // back only both come out when the first one's size was right.
 TEST(MtkDecoderTest, RecordSizeFollowsFormatWordAndModel) {
-    EXPECT_EQ(MtkRecordFieldBytes(kBasic, false), 4u + 4 + 4 + 4 + 3);
-    EXPECT_EQ(MtkRecordFieldBytes(kBasic, true), 4u + 8 + 8 + 4 + 4);
-    EXPECT_EQ(MtkRecordFieldBytes(0xFFFFFFFF, false), 53u);  // bits above 18 add nothing
+    EXPECT_EQ(MtkRecordFieldBytes(kBasic, Layout("DIV3000")), 4u + 4 + 4 + 4 + 3);
+    EXPECT_EQ(MtkRecordFieldBytes(kBasic, Layout("ZI-770")), 4u + 8 + 8 + 4 + 4);
+    // Bits above 18 add nothing.
+    EXPECT_EQ(MtkRecordFieldBytes(0xFFFFFFFF, Layout("DIV3000")), 53u);
 
     Sector div(kBasic);
     div.Record(DivBasic(100, 37.5f, 127.0f, 1000, 30.0f))
@@ -455,7 +462,7 @@ TEST(MtkDecoderTest, CancelStopsBeforeTheNextSectorWithoutDone) {
         }
         std::atomic<bool>& cancel_;
     } r(cancel);
-    const auto d = DecodeLogMemory(memory, "DIV3000", &r, &cancel);
+    const auto d = DecodeLogMemory(memory, Layout("DIV3000"), &r, &cancel);
     EXPECT_EQ(d.size(), 1u);
     EXPECT_EQ(r.Values(ProtocolEvent::DecodeSector), (std::vector<std::int64_t>{1}));
     EXPECT_TRUE(r.Values(ProtocolEvent::DecodeDone).empty());
@@ -464,8 +471,7 @@ TEST(MtkDecoderTest, CancelStopsBeforeTheNextSectorWithoutDone) {
 // With the trace on, every record leaves its decoded values, bytes and checksums
 // in the trace; the same decode with the trace off gives the same fixes.
 TEST(MtkDecoderTest, TraceTellsWhatEachRecordWas) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    testing::ScopedTimeZone zone("UTC");
     Sector s(kBasic | kReason);
     Fields good = DivBasic(946684800, 37.5f, 127.25f, 1000, 30.0f);
     good.U16(0x8);
@@ -494,6 +500,55 @@ TEST(MtkDecoderTest, TraceTellsWhatEachRecordWas) {
                   "calculated checksum : %02X / received checksum : 00\r\n", Xor(bad.Bytes()));
     EXPECT_NE(trace.find(checksums), std::string::npos) << checksums;
     EXPECT_NE(trace.find("80 43 6D 38 00 00 16 42 "), std::string::npos) << "record bytes in hex";
+}
+
+// The speed and the height are read, and traced, in the order of their fields:
+// on the ZI-770 the height comes first.
+TEST(MtkDecoderTest, SpeedAndHeightAreTracedInTheOrderOfTheirFields) {
+    Sector div(kBasic);
+    div.Record(DivBasic(100, 37.5f, 127.0f, 1000, 30.0f));
+    Sector zi(kBasic);
+    zi.Record(ZiBasic(100, 37.5, 127.0, 31.0f, 12.34f), true);
+    const struct {
+        const char* model;
+        std::vector<std::uint8_t> memory;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"DIV3000", div.Bytes(), "Speed : 360\r\n", "Height : 30\r\n"},
+        {"ZI-770", zi.Bytes(), "Height : 31\r\n", "Speed : 123\r\n"},
+    };
+    for (const auto& c : cases) {
+        SetTraceEnabled(true);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Decode(c.memory, c.model).size(), 1u) << c.model;
+        const std::string trace = ::testing::internal::GetCapturedStderr();
+        SetTraceEnabled(false);
+        const std::size_t first = trace.find(c.first);
+        ASSERT_NE(first, std::string::npos) << c.model << trace;
+        EXPECT_NE(trace.find(c.second, first), std::string::npos) << c.model << trace;
+    }
+}
+
+// Only a model with a log memory layout has its memory decoded: the bytes of
+// any other (or of a model the program does not know) are not guessed at with
+// another model's layout, and decode to nothing, as an empty image does.
+TEST(MtkDecoderTest, ModelsWithoutALayoutDecodeNothing) {
+    Sector s(kBasic);
+    s.Record(DivBasic(100, 37.5f, 127.0f, 1000, 30.0f));
+    ASSERT_EQ(Decode(s.Bytes(), "DIV3000").size(), 1u);
+    for (const char* model : {"ZIV3000Erev", "RA260", "NOT-A-LOGGER", "div3000", ""}) {
+        Recorder r;
+        SetTraceEnabled(true);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(Decode(s.Bytes(), model, &r).empty()) << model;
+        const std::string trace = ::testing::internal::GetCapturedStderr();
+        SetTraceEnabled(false);
+        EXPECT_EQ(r.events, (std::vector<Event>{{ProtocolEvent::DecodeStart, 0},
+                                                {ProtocolEvent::DecodeDone, 0}}))
+            << model;
+        EXPECT_NE(trace.find("532 bytes not decoded"), std::string::npos) << model << trace;
+    }
 }
 
 // Damaged memory decodes what it can: never a crash, never a read outside the

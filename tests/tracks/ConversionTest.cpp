@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/TimeZone.h"
 #include "tracks/Conversion.h"
 #include "tracks/MapCalls.h"
 #include "tracks/Merge.h"
@@ -21,31 +23,6 @@ namespace {
 
 // 2024-03-14 23:30:00 UTC: 08:30 the next morning in Seoul, 19:30 (EDT) in New York.
 constexpr std::int32_t kT0 = 1710459000;
-
-// Names and times follow the computer's zone; every conversion test runs in two.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ZoneGuard(const ZoneGuard&) = delete;
-    ZoneGuard& operator=(const ZoneGuard&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
 
 struct Zone {
     const char* tz;
@@ -101,7 +78,8 @@ class ConversionTest : public ::testing::TestWithParam<Zone> {
 protected:
     ConversionTest() : zone_(GetParam().tz) {}
 
-    ZoneGuard zone_;
+    // Names and times follow the computer's zone; every conversion test runs in two.
+    testing::ScopedTimeZone zone_;
     TrackModel model;
 };
 
@@ -401,18 +379,15 @@ TEST(SummaryTest, DurationArithmetic) {
 
 // The desktop toolkit switches the C library to the user's locale; a decimal
 // comma there must not leak into texts that are saved and parsed back or sent
-// to the map. (To run it where no such locale is installed:
-// localedef -i de_DE -f UTF-8 /tmp/loc/de_DE.UTF-8 and LOCPATH=/tmp/loc.)
+// to the map.
 TEST(SummaryTest, ADesktopLocaleDoesNotChangeTheDecimalPoint) {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    }
+    testing::DecimalCommaLocale comma(LC_NUMERIC);
+    MOVRA_NEED_DECIMAL_COMMA(comma);
     const std::string position = PositionText(37.5f, 127.25f);
     const std::string distance = KilometresText(12.3456);
     const double back = DistanceKilometres(distance);
     const std::string call = PushRawPosCall(0, 37.5f, 127.0f);
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    comma.Restore();
     EXPECT_EQ(position, "위도:37.500000 경도:127.250000");
     EXPECT_EQ(distance, "12.346 KM");
     EXPECT_EQ(back, 12.346);

@@ -90,7 +90,7 @@ TEST(GpxFileTest, TrackPointAttributesAndElementsAreReadByName) {
     expected.time = kMay1At0030Utc;
     for (const std::string& layout : layouts) {
         const Track t = Parsed(InGpx(layout));
-        EXPECT_THAT(t.points, testing::ElementsAre(expected)) << layout;
+        EXPECT_THAT(t.points, ::testing::ElementsAre(expected)) << layout;
     }
 }
 

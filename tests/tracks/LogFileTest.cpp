@@ -196,7 +196,7 @@ TEST(LogFileTest, LoadingFromDiskSendsFileLoadStartedAndDrawsFromBase) {
     const LoadResult r = LoadLogFile(path, 3, callbacks);
     ASSERT_EQ(r.status, LoadStatus::Ok);
     EXPECT_THAT(events,
-                testing::ElementsAre(std::pair{ProtocolEvent::FileLoadStarted, std::int64_t{0}}));
+                ::testing::ElementsAre(std::pair{ProtocolEvent::FileLoadStarted, std::int64_t{0}}));
     ASSERT_EQ(r.tracks.size(), 2u);
     EXPECT_EQ(
         r.mapCalls,
@@ -425,7 +425,8 @@ TEST(LogFileTest, HostileCountsNeitherInventPointsNorGrowMemory) {
             EXPECT_FALSE(t.points.empty()) << c.what;
         }
         EXPECT_EQ(names, c.names) << c.what;
-        EXPECT_THAT(r.message, testing::HasSubstr(std::to_string(c.names.size()) + "개")) << c.what;
+        EXPECT_THAT(r.message, ::testing::HasSubstr(std::to_string(c.names.size()) + "개"))
+            << c.what;
     }
 }
 

@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(reports[0].ticked, (std::vector<int>{0, 2, 3}));
         QCOMPARE(dialog.selection(), (std::vector<int>{0, 2, 3}));
 
-        // Cancel, Esc and the close box: event 8 with nothing; the selection
+        // Cancel, Esc and the close box: SelectionMade with nothing; the selection
         // of the last OK stays.
         auto cancelWays = std::vector<std::function<void()>>{
             [&] { QTest::mouseClick(Button(dialog, "취소"), Qt::LeftButton); },
