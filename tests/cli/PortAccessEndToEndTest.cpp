@@ -15,6 +15,7 @@
 #include "app/Messages.h"
 #include "serial/QtSerialLink.h"
 #include "support/Process.h"
+#include "tests/support/ScratchDir.h"
 
 namespace movra {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::RunProcess;
-using testing::TempDir;
+using testing::ScratchDir;
 
 QCoreApplication& App() {
     static int argc = 1;
@@ -55,7 +56,7 @@ protected:
         options.set.emplace("MOVRA_EXTRA_PORTS", "");
         options.set.emplace("MOVRA_DRIVE_ROOTS", "");
         options.unset.push_back("MOVRA_TRACE");
-        options.workDir = dir_.path();
+        options.workDir = dir_.path().string();
         ProcessResult result =
             RunProcess({MOVRA_BINARY, "read", "--port", path_, "--no-geocode", "--json"}, options);
         EXPECT_FALSE(result.timedOut) << result.err;
@@ -74,7 +75,7 @@ protected:
         EXPECT_EQ(result.out, "");
     }
 
-    TempDir dir_;
+    ScratchDir dir_;
     int master_ = -1;
     int slave_ = -1;
     std::string path_;

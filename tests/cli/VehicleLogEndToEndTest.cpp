@@ -14,6 +14,7 @@
 #include "emulator/Fix.h"
 #include "emulator/MtkImage.h"
 #include "support/Process.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/tracks/XlsxReadBack.h"
 #include "tracks/Cp949.h"
 
@@ -23,7 +24,7 @@ namespace {
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::RunProcess;
-using testing::TempDir;
+using testing::ScratchDir;
 
 constexpr std::int64_t kStart = 1715555400;  // 2024-05-13 08:10 KST
 
@@ -72,13 +73,13 @@ protected:
         options.set.emplace("MOVRA_EXTRA_PORTS", "");
         options.set.emplace("MOVRA_DRIVE_ROOTS", "");
         options.unset.push_back("MOVRA_TRACE");
-        options.workDir = dir_.path();
+        options.workDir = dir_.path().string();
         ProcessResult result = RunProcess(args, options);
         EXPECT_FALSE(result.timedOut) << result.err;
         return result;
     }
 
-    TempDir dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(VehicleLogEndToEnd, DecodeSplitsAtTheStopFillsInThePlacesAndWritesTheLog) {

@@ -171,9 +171,9 @@ TEST_F(GeocodeClientTest, SilentServerGivesNoDataAfterTheTimeLimitAndIsAskedAgai
     // lookup comes back only if the client gives up by itself.
     const bool wasEnabled = TraceEnabled();
     SetTraceEnabled(true);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const AddressRequest result = LookUp(config);
-    const std::string trace = testing::internal::GetCapturedStderr();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
     SetTraceEnabled(wasEnabled);
 
     EXPECT_EQ(result.startAddress, "No Data");
