@@ -630,7 +630,9 @@ void MovraViewerController::StartDecoder(std::vector<std::uint8_t> image, std::s
 void MovraViewerController::OnDecodeDone(std::vector<DecodedRecord> decoded) {
     --pendingWorkers_;
     --decodersRunning_;
-    ReleaseProgress(kProgressDecoder);
+    if (decodersRunning_ == 0) {
+        ReleaseProgress(kProgressDecoder);
+    }
     if (decoded.empty()) {
         services_.ui.ShowMessage(kNoLogText, kReadLogCaption, MessageIcon::Warning,
                                  MessageButtons::Ok);
@@ -837,7 +839,10 @@ void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& p
         --driveLoadersRunning_;
         --pendingWorkers_;
     }
-    ReleaseProgress(kProgressDriveFiles);
+    // A second read of a logger drive may have started before this one ended.
+    if (driveLoadersRunning_ == 0) {
+        ReleaseProgress(kProgressDriveFiles);
+    }
     // Each file read announced itself with the wait dialog (as a file load
     // does); nothing else would close it after the last one.
     services_.ui.HideWait();

@@ -167,6 +167,8 @@ public:
     const std::string& lastFilePath() const { return lastFilePath_; }
     // True while an address lookup chain, a decoder or a file loader is running.
     bool busy() const { return addressChainRunning_ || pendingWorkers_ > 0; }
+    // True while the address lookup chain runs.
+    bool LookingUpAddresses() const { return addressChainRunning_; }
     // True while something read from a logger is still on its way into the
     // tracks: a decoder, the drive-file loader or the address lookup chain.
     bool ReadingFromLogger() const {

@@ -498,10 +498,12 @@ struct ControllerRig {
         setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1);
     }
 
-    void Create(bool withAddresses = true) {
-        controller = std::make_unique<MovraViewerController>(
-            MovraViewerController::Services{link, timers, workers, ui, ports, drives, profile,
-                                            withAddresses ? &addresses : nullptr, &observer});
+    void Create(bool withAddresses = true) { CreateWith(withAddresses ? &addresses : nullptr); }
+
+    // The controller with another address lookup (or none).
+    void CreateWith(AddressLookup* lookup) {
+        controller = std::make_unique<MovraViewerController>(MovraViewerController::Services{
+            link, timers, workers, ui, ports, drives, profile, lookup, &observer});
         controller->SetUp();
         journal.clear();
     }

@@ -921,6 +921,25 @@ TEST_F(DriveLoaderTest, EveryFileIsTriedAndTheOnesNotReadInFullAreNamedAtTheEnd)
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesPartlyRead);
 }
 
+// Two reads of a logger drive overlap: the end of the first does not close
+// the progress window the second still needs.
+TEST_F(DriveLoaderTest, TheFirstOfTwoOverlappingDriveReadsLeavesTheProgressUp) {
+    FindDrive();
+    rig.controller->OnSelectionMade(LogListMode::DriveFiles, {0});
+    rig.workers.RunOneJob();  // the first read is done; its reports wait in the queue
+    rig.controller->ReadLogCommand();
+    rig.timers.Advance(300);
+    rig.controller->OnSelectionMade(LogListMode::DriveFiles, {2});
+    ASSERT_EQ(rig.workers.PendingJobs(), 1u);
+    while (rig.workers.RunOneReport()) {
+    }
+    EXPECT_TRUE(rig.controller->ReadingFromLogger());
+    EXPECT_TRUE(rig.ui.progressShown);
+    Settle();
+    EXPECT_FALSE(rig.ui.progressShown);
+    EXPECT_EQ(rig.controller->tracks().size(), 2u);
+}
+
 // Nothing readable at all: the message, and a failed session.
 TEST_F(DriveLoaderTest, ADriveOfUnreadableFilesFails) {
     FindDrive();

@@ -394,8 +394,8 @@ TEST_F(MovraEndToEnd, ConvertKeepsTheCompletePointsOfADamagedFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::WriteFile(dir_ / "cut.gpx", c.contents);
-        const ProcessResult result = Movra(
-            {"convert", dir_ / "cut.gpx", dir_ / "good.gpx", "--no-geocode", "--json"});
+        const ProcessResult result =
+            Movra({"convert", dir_ / "cut.gpx", dir_ / "good.gpx", "--no-geocode", "--json"});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         if (!c.message.empty()) {
             EXPECT_NE(result.err.find("[로그파일 불러오기] " + c.message), std::string::npos)
