@@ -1096,6 +1096,66 @@ TEST_F(ControllerTest, EveryFileLoadClosesItsWaitWindowAndKeepsWhatWasRead) {
     }
 }
 
+// Through the load command, a logger file cut at any tag boundary or inside a
+// number: its complete points are loaded, the user hears what happened, and
+// the wait window closes.
+TEST_F(ControllerTest, ALoggerFileCutAnywhereLoadsItsCompletePointsAndSaysSo) {
+    const std::string full =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"37.5\" lon=\"127.0\"><ele>1.5</ele></trkpt>\n"
+        "<trkpt lat=\"37.6\" lon=\"127.1\"/>\n</trkseg></trk></gpx>\n";
+    const std::size_t ends[] = {full.find("</trkpt>") + 8, full.find("127.1\"/>") + 8};
+    const std::size_t rootOpen = full.find('>', full.find("<gpx")) + 1;
+    const std::size_t complete = full.find("</gpx>") + 6;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (full[i] == '<') {
+            cuts.push_back(i);
+        } else if (full[i] == '>') {
+            cuts.push_back(i + 1);
+        }
+    }
+    for (const char* number : {"37.5", "1.5<", "127.1"}) {
+        cuts.push_back(full.find(number) + 2);
+    }
+    const std::string path = rig.scratch.File("cut.gpx");
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        rig.Create();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << full.substr(0, cut);
+        }
+        rig.controller->LoadFile(path, LoadFilter::Gpx);
+        Settle();
+        const std::size_t kept = (ends[0] <= cut ? 1u : 0u) + (ends[1] <= cut ? 1u : 0u);
+        const Lines journal = rig.Take();
+        EXPECT_FALSE(rig.ui.waitShown);
+        if (cut >= complete) {
+            EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesLoaded);
+        } else if (kept > 0) {
+            EXPECT_EQ(journal.back(), Message(("로그파일이 손상되어 트랙 포인트 " +
+                                               std::to_string(kept) + "개만 불러왔습니다.")
+                                                  .c_str(),
+                                              kLoadLogCaption, MessageIcon::Exclamation));
+            EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesPartlyRead);
+        } else {
+            EXPECT_EQ(journal.back(), Message(cut >= rootOpen ? "파일에 트랙 포인트가 없습니다"
+                                                              : kCannotOpenLogText,
+                                              kLoadLogCaption, MessageIcon::Exclamation));
+            EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FileFailed);
+        }
+        ASSERT_EQ(rig.controller->tracks().size(), kept > 0 ? 1u : 0u);
+        if (kept > 0) {
+            EXPECT_EQ(rig.controller->tracks()[0].points.size(), kept);
+            EXPECT_EQ(
+                rig.controller->tracks()[0].endAddress,
+                kept == 1 ? TableAddresses::Text(37.5, 127.0) : TableAddresses::Text(37.6, 127.1));
+        }
+    }
+}
+
 // Tracks differ from what was last saved or loaded: that is what closing the
 // window asks about. Ticks and colours are not kept in a file and do not count.
 TEST_F(ControllerTest, UnsavedChangesAreTracksThatDifferFromTheLastSaveOrLoad) {
