@@ -13,7 +13,6 @@
 #include "protocol/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/CsvExport.h"
-#include "tracks/DriveScan.h"
 #include "tracks/GpxFile.h"
 #include "tracks/LogFile.h"
 #include "tracks/MapCalls.h"
@@ -695,10 +694,7 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
 // Starts the lookup of the first track in list order that still waits for
 // one, or ends the chain when none does. One lookup at a time.
 void MovraViewerController::LookUpNextAddresses() {
-    std::size_t index = 0;
-    while (index < model_.tracks.size() && addressesPending_.count(trackIds_[index]) == 0) {
-        ++index;
-    }
+    const std::size_t index = NextPendingIndex();
     addressIndex_ = static_cast<int>(index);
     if (index >= model_.tracks.size()) {
         FinishAddressLookup();
@@ -738,11 +734,7 @@ void MovraViewerController::OnAddressesResolved(std::uint64_t chain, std::uint64
         track.startAddress = std::move(request.startAddress);
         track.endAddress = std::move(request.endAddress);
     }
-    std::size_t next = 0;
-    while (next < model_.tracks.size() && addressesPending_.count(trackIds_[next]) == 0) {
-        ++next;
-    }
-    services_.ui.SetAddressPos(static_cast<int>(next));
+    services_.ui.SetAddressPos(static_cast<int>(NextPendingIndex()));
     LookUpNextAddresses();
 }
 
@@ -999,6 +991,14 @@ void MovraViewerController::IdentifyNewTracks() {
     while (trackIds_.size() < model_.tracks.size()) {
         trackIds_.push_back(nextTrackId_++);
     }
+}
+
+std::size_t MovraViewerController::NextPendingIndex() const {
+    std::size_t index = 0;
+    while (index < model_.tracks.size() && addressesPending_.count(trackIds_[index]) == 0) {
+        ++index;
+    }
+    return index;
 }
 
 int MovraViewerController::IndexOfTrack(std::uint64_t id) const {

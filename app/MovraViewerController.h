@@ -219,6 +219,9 @@ private:
     // Track identities, kept beside `model_.tracks` (same length, same order).
     void IdentifyNewTracks();
     int IndexOfTrack(std::uint64_t id) const;
+    // The first track in list order still waiting for its lookup; the number
+    // of tracks when none is.
+    std::size_t NextPendingIndex() const;
 
     // The progress window serves several jobs at once (a download, the
     // decoder, the address lookups, the drive-file loader); it is hidden only
