@@ -1,18 +1,13 @@
 #include "app/DeviceSessionSupervisor.h"
 
-#include <utility>
-
-#include "app/AddressLookup.h"
 #include "app/DriveRootProvider.h"
 #include "app/PortProvider.h"
 #include "app/TimerService.h"
 #include "app/UserInterface.h"
-#include "app/WorkerRunner.h"
 #include "protocol/Sentence.h"
 #include "protocol/Trace.h"
 #include "serial/SerialLink.h"
 #include "tracks/DriveScan.h"
-#include "tracks/GpxFile.h"
 
 namespace movra {
 
@@ -40,14 +35,7 @@ const char* OpenErrorText(SerialOpenError error) {
 
 DeviceSessionSupervisor::DeviceSessionSupervisor(Services services, TrackModel& model,
                                                  SessionHost& host)
-    : services_(services),
-      model_(model),
-      host_(host),
-      cancel_(std::make_shared<std::atomic<bool>>(false)) {}
-
-DeviceSessionSupervisor::~DeviceSessionSupervisor() {
-    cancel_->store(true);
-}
+    : services_(services), model_(model), host_(host) {}
 
 void DeviceSessionSupervisor::SetPortMode(bool autoFindPort, const std::string& manualPort) {
     autoFindPort_ = autoFindPort;
@@ -242,69 +230,6 @@ void DeviceSessionSupervisor::DriveFallback() {
     services_.ui.ShowMessage(kNoDeviceText, kDeviceConnectCaption, MessageIcon::Warning,
                              MessageButtons::Ok);
     host_.OnSessionEnded(SessionOutcome::NoDevice);
-}
-
-void DeviceSessionSupervisor::StartDriveFileLoader() {
-    std::weak_ptr<int> alive = alive_;
-    DeviceSessionSupervisor* self = this;
-    // Runs a report on the UI thread only while the supervisor exists.
-    auto guarded = [alive, self](const PostToUi& post,
-                                 std::function<void(DeviceSessionSupervisor&)> f) {
-        post([alive, self, f = std::move(f)] {
-            if (alive.lock()) {
-                f(*self);
-            }
-        });
-    };
-    services_.workers.Run([files = model_.driveFiles, addresses = services_.addresses,
-                           cancel = cancel_, guarded](const PostToUi& post) {
-        int n = 0;
-        for (const LogFileEntry& entry : files) {
-            if (cancel->load()) {
-                return;
-            }
-            ++n;
-            Track track;
-            const bool read =
-                ParseGpxFile(track, entry.path, [&](ProtocolEvent event, std::int64_t value) {
-                    guarded(post, [event, value](DeviceSessionSupervisor& s) {
-                        s.host_.OnProtocolEvent(event, value);
-                    });
-                });
-            if (!read) {
-                guarded(post, [](DeviceSessionSupervisor& s) {
-                    s.services_.ui.ShowMessage(kCannotOpenLogText, kLoadLogCaption,
-                                               MessageIcon::Warning, MessageButtons::Ok);
-                });
-                break;
-            }
-            if (track.points.empty()) {
-                // A file without a single track point gives no track.
-                tracef("%s holds no track point\r\n", entry.path.c_str());
-                guarded(post, [n](DeviceSessionSupervisor& s) {
-                    s.host_.OnProtocolEvent(ProtocolEvent::HistoryDone, n);
-                    s.host_.OnProtocolEvent(ProtocolEvent::AddressProgress, n);
-                });
-                continue;
-            }
-            AddressRequest request = MakeAddressRequest(track);
-            if (addresses != nullptr) {
-                addresses->LookUpAddresses(request);
-                track.startAddress = request.startAddress;
-                track.endAddress = request.endAddress;
-            }
-            guarded(post, [n, track = std::move(track)](DeviceSessionSupervisor& s) mutable {
-                s.model_.tracks.push_back(std::move(track));
-                s.host_.OnProtocolEvent(ProtocolEvent::HistoryDone, n);
-                s.host_.OnProtocolEvent(ProtocolEvent::AddressProgress, n);
-            });
-        }
-        // Also after a file that could not be read: the progress display closes
-        // and the tracks read before it are listed and drawn.
-        guarded(post, [](DeviceSessionSupervisor& s) {
-            s.host_.OnProtocolEvent(ProtocolEvent::DriveFilesLoaded, 0);
-        });
-    });
 }
 
 void DeviceSessionSupervisor::KillAllTimers() {

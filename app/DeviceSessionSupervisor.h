@@ -4,36 +4,29 @@
 // erase command does not know where the logger is: every serial port is tried
 // at 38400 bit/s with the $PHLX product query "810", then at 115200 bit/s with
 // the $PTSI query "000,TSI", each opened port waiting 1500 ms for any answer.
-// When no port answers, loggers that mount as removable drives are looked for.
-// Once a logger has answered, the protocol and the controller take over; the
-// supervisor only comes back for the switch to 921600 bit/s that an "RA260"
-// asks for.
+// When no port answers, loggers that mount as removable drives are looked for
+// (reading their files is the controller's job). Once a logger has answered,
+// the protocol and the controller take over; the supervisor only comes back
+// for the switch to 921600 bit/s that an "RA260" asks for.
 //
 // The search is a chain of one-shot timers (ids 1 to 6, TimerService.h) on the
 // UI thread, so it never overlaps the controller's event handling.
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Messages.h"
 #include "app/SessionObserver.h"
-#include "protocol/ProtocolEvent.h"
-#include "tracks/Track.h"
 #include "tracks/TrackModel.h"
 
 namespace movra {
 
 class SerialLink;
 class TimerService;
-class WorkerRunner;
 class UserInterface;
 class PortProvider;
 class DriveRootProvider;
-class AddressLookup;
 
 enum class PendingOperation : std::int32_t { None = 0, Read = 1, Erase = 2 };
 
@@ -41,13 +34,11 @@ inline constexpr int kSlowLineSpeed = 38400;
 inline constexpr int kFastLineSpeed = 115200;
 inline constexpr int kFastLinkSpeed = 921600;
 
-// What the supervisor needs from its owner: the events of the drive-file
-// loader (HistoryDone, AddressProgress, DriveFilesLoaded) go to the
-// controller's event handling, and the end of a session to whoever watches.
+// What the supervisor needs from its owner: the end of a session goes to
+// whoever watches.
 class SessionHost {
 public:
     virtual ~SessionHost() = default;
-    virtual void OnProtocolEvent(ProtocolEvent event, std::int64_t value) = 0;
     virtual void OnSessionEnded(SessionOutcome outcome) = 0;
     // The logger went away in the middle of a conversation (or the port could
     // not be reopened for the fast link).
@@ -59,15 +50,12 @@ public:
     struct Services {
         SerialLink& link;
         TimerService& timers;
-        WorkerRunner& workers;
         UserInterface& ui;
         PortProvider& ports;
         DriveRootProvider& drives;
-        AddressLookup* addresses = nullptr;  // null: drive files keep empty addresses
     };
 
     DeviceSessionSupervisor(Services services, TrackModel& model, SessionHost& host);
-    ~DeviceSessionSupervisor();
 
     DeviceSessionSupervisor(const DeviceSessionSupervisor&) = delete;
     DeviceSessionSupervisor& operator=(const DeviceSessionSupervisor&) = delete;
@@ -96,9 +84,6 @@ public:
     // The conversation with the logger is over (erase confirmed, download
     // complete, nothing stored, ...): a later loss of the link is no failure.
     void EndConversation() { conversing_ = false; }
-
-    // Reads the files of `driveFiles` on a worker (the drive-file loader).
-    void StartDriveFileLoader();
 
     // State, as the controller and the tests read it.
     PendingOperation pendingOperation() const { return pendingOperation_; }
@@ -133,10 +118,6 @@ private:
     std::string currentPortName_;
     bool waitingForAnswer_ = false;
     bool conversing_ = false;
-
-    // Reports of the drive-file loader do nothing once the supervisor is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::shared_ptr<std::atomic<bool>> cancel_;
 };
 
 }  // namespace movra

@@ -1,6 +1,7 @@
 #include "app/MovraViewerController.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -70,6 +71,61 @@ private:
     Forward forward_;
 };
 
+// Two points are the same when every field holds the same bits (a NaN read
+// from a file equals itself).
+bool SamePoints(const std::vector<TrackPoint>& a, const std::vector<TrackPoint>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const TrackPoint& p = a[i];
+        const TrackPoint& q = b[i];
+        if (p.time != q.time ||
+            std::bit_cast<std::uint32_t>(p.lat) != std::bit_cast<std::uint32_t>(q.lat) ||
+            std::bit_cast<std::uint32_t>(p.lon) != std::bit_cast<std::uint32_t>(q.lon) ||
+            std::bit_cast<std::uint32_t>(p.speed) != std::bit_cast<std::uint32_t>(q.speed) ||
+            std::bit_cast<std::uint32_t>(p.altitude) != std::bit_cast<std::uint32_t>(q.altitude) ||
+            std::bit_cast<std::uint32_t>(p.extra) != std::bit_cast<std::uint32_t>(q.extra)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a .dat file and the user's work consist of: every text and every point.
+// The tick and the colour are drawn anew on every load.
+bool SameWork(const std::vector<Track>& a, const std::vector<Track>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Track& t = a[i];
+        const Track& u = b[i];
+        if (t.name != u.name || t.usage != u.usage || t.purpose != u.purpose ||
+            t.duration != u.duration || t.distance != u.distance || t.startTime != u.startTime ||
+            t.endTime != u.endTime || t.startPosition != u.startPosition ||
+            t.endPosition != u.endPosition || t.startAddress != u.startAddress ||
+            t.endAddress != u.endAddress || !SamePoints(t.points, u.points)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a file problem in the drive-file loader's closing message.
+std::string FileProblemText(LoadStatus status, std::size_t pointsKept) {
+    switch (status) {
+        case LoadStatus::Damaged:
+            return GpxDamagedMessage(pointsKept);
+        case LoadStatus::NoTrackPoints:
+            return std::string(kGpxNoTrackPoints);
+        case LoadStatus::OpenFailed:
+        case LoadStatus::Ok:
+        default:
+            return kCannotOpenLogText;
+    }
+}
+
 }  // namespace
 
 SaveFormat SaveFormatOfFilter(int filterIndex) {
@@ -92,9 +148,8 @@ SaveFormat SaveFormatOfFilter(int filterIndex) {
 MovraViewerController::MovraViewerController(Services services)
     : services_(services),
       protocol_(this),
-      supervisor_(DeviceSessionSupervisor::Services{services.link, services.timers,
-                                                    services.workers, services.ui, services.ports,
-                                                    services.drives, services.addresses},
+      supervisor_(DeviceSessionSupervisor::Services{services.link, services.timers, services.ui,
+                                                    services.ports, services.drives},
                   model_, *this) {
     protocol_.SetPackageObserver(services_.observer);
 }
@@ -155,6 +210,7 @@ void MovraViewerController::EraseLogCommand() {
 }
 
 void MovraViewerController::StartSession(PendingOperation operation) {
+    AbandonConversation();
     // A conversation cut off in the middle (a logger pulled during a package)
     // must not leave the framer in binary mode for the next logger.
     protocol_.StartConversation();
@@ -205,6 +261,12 @@ bool MovraViewerController::SaveTracks(const std::string& path, SaveFormat forma
         case SaveFormat::LogFile:
             lastFilePath_ = AddDatExtension(path);
             result = SaveLogFile(lastFilePath_, model_.tracks, settings_, selectedOnly);
+            // The file holds the user's work when it holds every track.
+            if (result.ok &&
+                (!selectedOnly || std::all_of(model_.tracks.begin(), model_.tracks.end(),
+                                              [](const Track& t) { return t.selected != 0; }))) {
+                savedTracks_ = model_.tracks;
+            }
             break;
         case SaveFormat::FileListCsv:
             lastFilePath_ = AddCsvExtension(path);
@@ -303,7 +365,7 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
             const int count = static_cast<int>(chosen.size());
             services_.ui.SetOverallRange(count);
             services_.ui.SetAddressRange(count);
-            services_.ui.ShowProgress();
+            ShowProgressFor(kProgressDownload);
             break;
         }
         case LogListMode::DriveFiles: {
@@ -322,9 +384,8 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
             const int count = static_cast<int>(model_.driveFiles.size());
             services_.ui.SetOverallRange(count);
             services_.ui.SetAddressRange(count);
-            ++pendingWorkers_;
-            supervisor_.StartDriveFileLoader();
-            services_.ui.ShowProgress();
+            StartDriveFileLoader();
+            ShowProgressFor(kProgressDriveFiles);
             break;
         }
         case LogListMode::None:
@@ -340,6 +401,24 @@ void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
     }
     if (!MergeTracks(model_.tracks, ticked)) {
         return;
+    }
+    // The merged tracks' identities go; the merged track, last, is a new one.
+    std::vector<std::uint64_t> ids;
+    bool partWaited = false;
+    for (std::size_t i = 0; i < trackIds_.size(); ++i) {
+        if (std::find(ticked.begin(), ticked.end(), static_cast<int>(i)) == ticked.end()) {
+            ids.push_back(trackIds_[i]);
+        } else if (addressesPending_.erase(trackIds_[i]) != 0) {
+            partWaited = true;
+        }
+    }
+    trackIds_ = std::move(ids);
+    IdentifyNewTracks();
+    // It has its first part's start address and its last part's end address:
+    // those of its own ends. Only when a part still waited for its lookup does
+    // the merged track need one of its own.
+    if (addressChainRunning_ && partWaited) {
+        addressesPending_.insert(trackIds_.back());
     }
     services_.ui.RunMapScripts({ClearCall()});
     services_.ui.FillTrackList(model_.tracks);
@@ -402,6 +481,7 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
             break;
         case ProtocolEvent::EraseDone:
             supervisor_.EndConversation();
+            sessionWaitShown_ = false;
             ui.HideWait();
             ui.ShowMessage(kEraseDoneText, kEraseCaption, MessageIcon::None, MessageButtons::Ok);
             NotifyEnded(SessionOutcome::Erased);
@@ -427,6 +507,7 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
         case ProtocolEvent::MtkLogSize:
             ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
             ui.ShowWait();
+            sessionWaitShown_ = true;
             break;
         case ProtocolEvent::MtkLogProgress:
             ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
@@ -437,7 +518,7 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
         case ProtocolEvent::DecodeStart:
             ui.SetOverallRange(ToInt(value));
             ui.SetAddressRange(0);
-            ui.ShowProgress();
+            ShowProgressFor(kProgressDecoder);
             break;
         case ProtocolEvent::DecodeSector:
             ui.SetOverallPos(ToInt(value));
@@ -460,7 +541,7 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
             ui.SetAddressPos(ToInt(value));
             break;
         case ProtocolEvent::DriveFilesLoaded:
-            OnDriveFilesLoaded();
+            OnDriveFilesLoaded({}, 0);
             break;
         // These carry more than a number and come through their own methods:
         // sentences (WriteSentence, WriteMtkSentence) through OnSentence,
@@ -500,6 +581,7 @@ void MovraViewerController::FirstCommand() {
     } else if (model->erase.Exists()) {
         services_.ui.SetWaitText(kErasingWaitText);
         services_.ui.ShowWait();
+        sessionWaitShown_ = true;
         WriteSentence(BuildModelCommand(model->erase));
     }
 }
@@ -529,6 +611,7 @@ void MovraViewerController::OnDownloadComplete() {
 
 void MovraViewerController::OnMtkReadDone() {
     supervisor_.EndConversation();
+    sessionWaitShown_ = false;
     services_.ui.HideWait();
     if (services_.observer != nullptr) {
         services_.observer->OnMemoryImageRead(protocol_.memoryImage(), protocol_.reportedModel());
@@ -539,6 +622,7 @@ void MovraViewerController::OnMtkReadDone() {
 void MovraViewerController::StartDecoder(std::vector<std::uint8_t> image,
                                          const LoggerModel* model) {
     ++pendingWorkers_;
+    ++decodersRunning_;
     std::weak_ptr<int> alive = alive_;
     MovraViewerController* self = this;
     services_.workers.Run(
@@ -564,7 +648,10 @@ void MovraViewerController::StartDecoder(std::vector<std::uint8_t> image,
 
 void MovraViewerController::OnDecodeDone(std::vector<DecodedRecord> decoded) {
     --pendingWorkers_;
-    services_.ui.HideProgress();
+    --decodersRunning_;
+    if (decodersRunning_ == 0) {
+        ReleaseProgress(kProgressDecoder);
+    }
     if (decoded.empty()) {
         services_.ui.ShowMessage(kNoLogText, kReadLogCaption, MessageIcon::Warning,
                                  MessageButtons::Ok);
@@ -586,7 +673,12 @@ void MovraViewerController::ConfirmAndClear() {
 }
 
 void MovraViewerController::ClearTracks() {
+    // Lookups still out are for tracks that are gone: the chain ends here, and
+    // its answers land nowhere.
+    EndAddressLookup();
     model_.ClearTracks();
+    trackIds_.clear();
+    savedTracks_.clear();
     services_.ui.ClearTrackList();
     services_.ui.RunMapScripts({ClearCall()});
 }
@@ -595,90 +687,192 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
     const std::size_t firstNewTrack = model_.tracks.size();
     const ConversionResult result =
         movra::ConvertLogToTracks(model_, records, settings_.trackCutTime, extended_.split);
+    IdentifyNewTracks();
     FillFromPlaces(firstNewTrack);
     if (result.tracksAdded == 0) {
         // Nothing to look up or show; the download's progress display must
         // not stay up waiting for a lookup that never starts.
-        services_.ui.HideProgress();
+        ReleaseProgress(kProgressDownload);
         NotifyEnded(SessionOutcome::NoNewTracks);
         return;
     }
-    // The chain starts again from the first track; a chain still running for
-    // an earlier conversion is superseded (its last report is dropped).
+    // Every track with points is looked up, from the first, the older ones
+    // again too; a chain still running for an earlier conversion is
+    // superseded (its answers land nowhere).
     ++addressChain_;
+    addressesPending_.clear();
     addressChainRunning_ = true;
-    addressIndex_ = result.addressIndex;
-    services_.ui.ShowProgress();
+    for (std::size_t i = 0; i < model_.tracks.size(); ++i) {
+        if (!model_.tracks[i].points.empty()) {
+            addressesPending_.insert(trackIds_[i]);
+        }
+    }
+    progressUses_ &= ~static_cast<unsigned>(kProgressDownload);  // the download became tracks
+    ShowProgressFor(kProgressAddresses);
     services_.ui.SetAddressRange(static_cast<int>(model_.tracks.size()));
-    if (static_cast<std::size_t>(addressIndex_) >= model_.tracks.size()) {
+    LookUpNextAddresses();
+}
+
+// Starts the lookup of the first track in list order that still waits for
+// one, or ends the chain when none does. One lookup at a time.
+void MovraViewerController::LookUpNextAddresses() {
+    const std::size_t index = NextPendingIndex();
+    addressIndex_ = static_cast<int>(index);
+    if (index >= model_.tracks.size()) {
         FinishAddressLookup();
         return;
     }
-    StartAddressLookup();
-}
-
-void MovraViewerController::StartAddressLookup() {
-    const Track& track = model_.tracks[static_cast<std::size_t>(addressIndex_)];
+    const Track& track = model_.tracks[index];
     AddressRequest request = MakeAddressRequest(track);
     // Without a lookup service the track keeps whatever addresses it has.
     request.startAddress = track.startAddress;
     request.endAddress = track.endAddress;
     std::weak_ptr<int> alive = alive_;
     MovraViewerController* self = this;
-    services_.workers.Run([alive, self, chain = addressChain_, request,
+    services_.workers.Run([alive, self, chain = addressChain_, id = trackIds_[index], request,
                            addresses = services_.addresses](const PostToUi& post) mutable {
         if (addresses != nullptr) {
             addresses->LookUpAddresses(request);
         }
-        post([alive, self, chain, request = std::move(request)]() mutable {
+        post([alive, self, chain, id, request = std::move(request)]() mutable {
             if (alive.lock()) {
-                self->OnAddressesResolved(chain, std::move(request));
+                self->OnAddressesResolved(chain, id, std::move(request));
             }
         });
     });
 }
 
-void MovraViewerController::OnAddressesResolved(std::uint64_t chain, AddressRequest request) {
+void MovraViewerController::OnAddressesResolved(std::uint64_t chain, std::uint64_t trackId,
+                                                AddressRequest request) {
     if (chain != addressChain_ || !addressChainRunning_) {
         return;
     }
-    const std::size_t count = model_.tracks.size();
-    if (addressIndex_ >= 0 && static_cast<std::size_t>(addressIndex_) < count) {
-        Track& track = model_.tracks[static_cast<std::size_t>(addressIndex_)];
+    // The answer is for the track it was asked for, wherever that track is
+    // now; a track merged away in the meantime takes nothing.
+    addressesPending_.erase(trackId);
+    const int index = IndexOfTrack(trackId);
+    if (index >= 0) {
+        Track& track = model_.tracks[static_cast<std::size_t>(index)];
         track.startAddress = std::move(request.startAddress);
         track.endAddress = std::move(request.endAddress);
     }
-    addressIndex_ = NextAddressIndex(model_.tracks, addressIndex_ + 1);
-    services_.ui.SetAddressPos(addressIndex_);
-    // The tracks may have been cleared while the lookup ran: the chain ends
-    // as soon as there is nothing left to look up.
-    if (static_cast<std::size_t>(addressIndex_) >= model_.tracks.size()) {
-        FinishAddressLookup();
-        return;
-    }
-    StartAddressLookup();
+    services_.ui.SetAddressPos(static_cast<int>(NextPendingIndex()));
+    LookUpNextAddresses();
 }
 
 void MovraViewerController::FinishAddressLookup() {
     addressChainRunning_ = false;
-    services_.ui.HideProgress();
+    addressesPending_.clear();
+    ReleaseProgress(kProgressAddresses);
     services_.ui.FillTrackList(model_.tracks);
     services_.ui.RunMapScripts(AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest));
     NotifyEnded(SessionOutcome::TracksReady);
 }
 
-void MovraViewerController::OnDriveFilesLoaded() {
-    if (pendingWorkers_ > 0) {
+// The chain stops without finishing: its tracks are gone or another chain
+// takes over. Answers still out are dropped.
+void MovraViewerController::EndAddressLookup() {
+    if (!addressChainRunning_) {
+        return;
+    }
+    ++addressChain_;
+    addressChainRunning_ = false;
+    addressesPending_.clear();
+    ReleaseProgress(kProgressAddresses);
+}
+
+void MovraViewerController::StartDriveFileLoader() {
+    ++pendingWorkers_;
+    ++driveLoadersRunning_;
+    std::weak_ptr<int> alive = alive_;
+    MovraViewerController* self = this;
+    services_.workers.Run([alive, self, files = model_.driveFiles, addresses = services_.addresses,
+                           cancel = cancel_](const PostToUi& post) {
+        // Runs a report on the UI thread only while the controller exists.
+        auto report = [&post, alive, self](std::function<void(MovraViewerController&)> f) {
+            post([alive, self, f = std::move(f)] {
+                if (alive.lock()) {
+                    f(*self);
+                }
+            });
+        };
+        // Every file is tried: one that cannot be read does not cost the
+        // files after it. The ones not read in full are named at the end.
+        std::vector<std::string> problems;
+        int n = 0;
+        int tracksRead = 0;
+        for (const LogFileEntry& entry : files) {
+            if (cancel->load()) {
+                return;
+            }
+            ++n;
+            Track track;
+            const LoadStatus status =
+                ParseGpxFile(track, entry.path, [&](ProtocolEvent event, std::int64_t value) {
+                    report([event, value](MovraViewerController& c) {
+                        c.OnProtocolEvent(event, value);
+                    });
+                });
+            if (status != LoadStatus::Ok) {
+                tracef("%s: %s\r\n", entry.path.c_str(),
+                       FileProblemText(status, track.points.size()).c_str());
+                problems.push_back(entry.path + ": " +
+                                   FileProblemText(status, track.points.size()));
+            }
+            if (status == LoadStatus::Ok || status == LoadStatus::Damaged) {
+                AddressRequest request = MakeAddressRequest(track);
+                if (addresses != nullptr) {
+                    addresses->LookUpAddresses(request);
+                    track.startAddress = request.startAddress;
+                    track.endAddress = request.endAddress;
+                }
+                ++tracksRead;
+                report([track = std::move(track)](MovraViewerController& c) mutable {
+                    c.OnDriveFileRead(std::move(track));
+                });
+            }
+            report([n](MovraViewerController& c) {
+                c.OnProtocolEvent(ProtocolEvent::HistoryDone, n);
+                c.OnProtocolEvent(ProtocolEvent::AddressProgress, n);
+            });
+        }
+        report([problems = std::move(problems), tracksRead](MovraViewerController& c) {
+            c.OnDriveFilesLoaded(problems, tracksRead);
+        });
+    });
+}
+
+void MovraViewerController::OnDriveFileRead(Track track) {
+    model_.tracks.push_back(std::move(track));
+    IdentifyNewTracks();
+}
+
+void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& problems,
+                                               int tracksRead) {
+    if (driveLoadersRunning_ > 0) {
+        --driveLoadersRunning_;
         --pendingWorkers_;
     }
-    services_.ui.HideProgress();
+    // A second read of a logger drive may have started before this one ended.
+    if (driveLoadersRunning_ == 0) {
+        ReleaseProgress(kProgressDriveFiles);
+    }
     // Each file read announced itself with the wait dialog (as a file load
     // does); nothing else would close it after the last one.
     services_.ui.HideWait();
     FillFromPlaces(std::min(driveTracksFrom_, model_.tracks.size()));
     services_.ui.FillTrackList(model_.tracks);
     services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
-    NotifyEnded(SessionOutcome::FilesLoaded);
+    if (problems.empty()) {
+        NotifyEnded(SessionOutcome::FilesLoaded);
+        return;
+    }
+    std::string text;
+    for (const std::string& problem : problems) {
+        text += (text.empty() ? "" : "\n") + problem;
+    }
+    services_.ui.ShowMessage(text, kLoadLogCaption, MessageIcon::Warning, MessageButtons::Ok);
+    NotifyEnded(tracksRead > 0 ? SessionOutcome::FilesPartlyRead : SessionOutcome::FileFailed);
 }
 
 void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
@@ -688,8 +882,12 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
     const int base = static_cast<int>(model_.tracks.size());
     services_.workers.Run(
         [alive, self, path, gpx, base, addresses = services_.addresses](const PostToUi& post) {
+            // Whether this loader put the wait window up, so that it takes it
+            // down again whatever becomes of the file.
+            bool waitShown = false;
             LoadCallbacks callbacks;
             callbacks.onEvent = [&](ProtocolEvent event, std::int64_t value) {
+                waitShown = waitShown || event == ProtocolEvent::FileLoadStarted;
                 post([alive, self, event, value] {
                     if (alive.lock()) {
                         self->OnProtocolEvent(event, value);
@@ -703,17 +901,20 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
             }
             LoadResult result =
                 gpx ? LoadGpxFile(path, base, callbacks) : LoadLogFile(path, base, callbacks);
-            post([alive, self, result = std::move(result)]() mutable {
+            post([alive, self, result = std::move(result), waitShown]() mutable {
                 if (alive.lock()) {
-                    self->OnFileLoaded(std::move(result));
+                    self->OnFileLoaded(std::move(result), waitShown);
                 }
             });
         });
 }
 
-void MovraViewerController::OnFileLoaded(LoadResult result) {
+void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     --pendingWorkers_;
     if (result.status == LoadStatus::OpenFailed) {
+        if (waitShown) {
+            services_.ui.HideWait();
+        }
         services_.ui.ShowMessage(result.message.empty() ? kCannotOpenLogText : result.message,
                                  result.caption.empty() ? kLoadLogCaption : result.caption,
                                  MessageIcon::Exclamation, MessageButtons::Ok);
@@ -736,15 +937,23 @@ void MovraViewerController::OnFileLoaded(LoadResult result) {
         services_.ui.ShowMessage(result.message,
                                  result.caption.empty() ? kLoadLogCaption : result.caption,
                                  MessageIcon::Exclamation, MessageButtons::Ok);
-        NotifyEnded(SessionOutcome::FileFailed);
+        NotifyEnded(result.status == LoadStatus::Damaged ? SessionOutcome::FilesPartlyRead
+                                                         : SessionOutcome::FileFailed);
         return;
     }
     NotifyEnded(SessionOutcome::FilesLoaded);
 }
 
 void MovraViewerController::OnTracksLoaded(std::vector<Track> loaded) {
+    // Tracks from a file are as saved; added to a list that was as saved, the
+    // whole list is.
+    const bool wasSaved = SameWork(model_.tracks, savedTracks_);
     for (Track& track : loaded) {
         model_.tracks.push_back(std::move(track));
+    }
+    IdentifyNewTracks();
+    if (wasSaved) {
+        savedTracks_ = model_.tracks;
     }
     if (!model_.tracks.empty()) {
         services_.ui.FillTrackList(model_.tracks);
@@ -768,8 +977,9 @@ void MovraViewerController::OnLinkLost() {
 }
 
 void MovraViewerController::OnDeviceLost() {
+    sessionWaitShown_ = false;
     services_.ui.HideWait();
-    services_.ui.HideProgress();
+    ReleaseProgress(kProgressDownload);
     services_.ui.ShowMessage(kLinkLostText, kDeviceConnectCaption, MessageIcon::Warning,
                              MessageButtons::Ok);
     NotifyEnded(SessionOutcome::LinkLost);
@@ -791,6 +1001,56 @@ void MovraViewerController::NotifyEnded(SessionOutcome outcome) {
 
 bool MovraViewerController::ValidTrackIndex(int index) const {
     return index >= 0 && static_cast<std::size_t>(index) < model_.tracks.size();
+}
+
+bool MovraViewerController::HasUnsavedChanges() const {
+    if (model_.tracks.empty()) {
+        return false;
+    }
+    return ReadingFromLogger() || !SameWork(model_.tracks, savedTracks_);
+}
+
+void MovraViewerController::IdentifyNewTracks() {
+    while (trackIds_.size() < model_.tracks.size()) {
+        trackIds_.push_back(nextTrackId_++);
+    }
+}
+
+std::size_t MovraViewerController::NextPendingIndex() const {
+    std::size_t index = 0;
+    while (index < model_.tracks.size() && addressesPending_.count(trackIds_[index]) == 0) {
+        ++index;
+    }
+    return index;
+}
+
+int MovraViewerController::IndexOfTrack(std::uint64_t id) const {
+    const auto found = std::find(trackIds_.begin(), trackIds_.end(), id);
+    return found == trackIds_.end() ? -1 : static_cast<int>(found - trackIds_.begin());
+}
+
+void MovraViewerController::ShowProgressFor(unsigned use) {
+    progressUses_ |= use;
+    services_.ui.ShowProgress();
+}
+
+void MovraViewerController::ReleaseProgress(unsigned use) {
+    progressUses_ &= ~use;
+    if (progressUses_ == 0) {
+        services_.ui.HideProgress();
+    }
+}
+
+// A new session while another is still talking to a logger (or waiting for
+// it): what that one showed goes with it.
+void MovraViewerController::AbandonConversation() {
+    if (sessionWaitShown_) {
+        sessionWaitShown_ = false;
+        services_.ui.HideWait();
+    }
+    if ((progressUses_ & kProgressDownload) != 0) {
+        ReleaseProgress(kProgressDownload);
+    }
 }
 
 }  // namespace movra

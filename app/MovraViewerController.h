@@ -11,6 +11,12 @@
 // lookup, file loaders, drive-file loader) get copies of what they read and
 // report through the WorkerRunner; their reports do nothing once the
 // controller is gone.
+//
+// Reports come back late and in any order relative to the user's commands, so
+// nothing a worker asked about is found again by its index: every track gets
+// an identity of its own when it enters the list, and an address lookup
+// answers for that identity. A track that was cleared or merged away in the
+// meantime takes no answer.
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/AddressLookup.h"
@@ -146,14 +153,16 @@ public:
     void OnMergeConfirmed(const std::vector<int>& ticked);
     // TrackVisibilityChanged, TrackFocused, TrackUsageEdited and
     // TrackPurposeEdited from the track panel; `index` is the row = track index.
+    // (An edit is a change only when the text differs: see HasUnsavedChanges.)
     void OnTrackVisibilityChanged(int index, bool ticked);
     void OnTrackFocused(int index);
     void OnTrackUsageEdited(int index, const std::string& usage);
     void OnTrackPurposeEdited(int index, const std::string& purpose);
 
     // ---- ProtocolSink (the protocol; the decoder's reports, posted back) ----
-    // Also takes the events of the drive-file loader (HistoryDone,
-    // AddressProgress, DriveFilesLoaded).
+    // Also takes the progress events of the file loaders (HistoryDone,
+    // HistoryStart, HistoryProgress, FileLoadStarted, AddressProgress,
+    // DriveFilesLoaded).
     void OnProtocolEvent(ProtocolEvent event, std::int64_t value) override;
     void OnSentence(ProtocolEvent event, std::string_view sentence) override;
 
@@ -176,10 +185,31 @@ public:
     VehicleLog MakeVehicleLog(bool selectedOnly) const;
     const LoggerProtocol& protocol() const { return protocol_; }
     const DeviceSessionSupervisor& supervisor() const { return supervisor_; }
+    // The index of the track whose addresses are being looked up.
     int addressIndex() const { return addressIndex_; }
     const std::string& lastFilePath() const { return lastFilePath_; }
     // True while an address lookup chain, a decoder or a file loader is running.
     bool busy() const { return addressChainRunning_ || pendingWorkers_ > 0; }
+    // True while the address lookup chain runs.
+    bool LookingUpAddresses() const { return addressChainRunning_; }
+    // True while something read from a logger is still on its way into the
+    // tracks: a decoder, the drive-file loader or the address lookup chain.
+    bool ReadingFromLogger() const {
+        return addressChainRunning_ || decodersRunning_ > 0 || driveLoadersRunning_ > 0;
+    }
+
+    // Whether closing now would lose work: there are tracks, and either
+    //  - they differ from the tracks as they were last saved or loaded, or
+    //  - a read from a logger is still turning into tracks (ReadingFromLogger).
+    // "As last saved or loaded" is the track list after the last .dat save that
+    // wrote every track (all tracks, or the ticked ones when every track is
+    // ticked), the last clear (an empty list), or a .dat or GPX load that
+    // appended to a list that was itself as saved. Compared are every text and
+    // every point; the tick and the colour are not kept in a file and do not
+    // count. So usage and purpose edits, merges, downloads, drive reads and
+    // address lookups make it true, and an edit undone makes it false again;
+    // a CSV or GPX export and a .dat save of only some tracks leave it as it is.
+    bool HasUnsavedChanges() const;
 
 private:
     // SessionHost
@@ -192,18 +222,42 @@ private:
     void OnDownloadComplete();
     void OnMtkReadDone();
     void OnDecodeDone(std::vector<DecodedRecord> decoded);
-    void OnAddressesResolved(std::uint64_t chain, AddressRequest request);
-    void OnDriveFilesLoaded();
-    void OnFileLoaded(LoadResult result);
+    void OnAddressesResolved(std::uint64_t chain, std::uint64_t trackId, AddressRequest request);
+    void OnDriveFileRead(Track track);
+    void OnDriveFilesLoaded(const std::vector<std::string>& problems, int tracksRead);
+    void OnFileLoaded(LoadResult result, bool waitShown);
     void OnTracksLoaded(std::vector<Track> loaded);
 
     void ConfirmAndClear();
     void ClearTracks();
     void ConvertLogToTracks(const std::vector<DecodedRecord>& records);
-    void StartAddressLookup();
+    void LookUpNextAddresses();
     void FinishAddressLookup();
+    void EndAddressLookup();
     void StartDecoder(std::vector<std::uint8_t> image, const LoggerModel* model);
     void StartFileLoader(const std::string& path, bool gpx);
+    void StartDriveFileLoader();
+    void AbandonConversation();
+
+    // Track identities, kept beside `model_.tracks` (same length, same order).
+    void IdentifyNewTracks();
+    int IndexOfTrack(std::uint64_t id) const;
+    // The first track in list order still waiting for its lookup; the number
+    // of tracks when none is.
+    std::size_t NextPendingIndex() const;
+
+    // The progress window serves several jobs at once (a download, the
+    // decoder, the address lookups, the drive-file loader); it is hidden only
+    // when the last of them is done, so one that ends does not hide it from
+    // another that still runs.
+    enum ProgressUse : unsigned {
+        kProgressDownload = 1,
+        kProgressDecoder = 2,
+        kProgressAddresses = 4,
+        kProgressDriveFiles = 8,
+    };
+    void ShowProgressFor(unsigned use);
+    void ReleaseProgress(unsigned use);
     void WriteSentence(std::string_view sentence);
     void ConfigureAddressLookup();
     void NotifyEnded(SessionOutcome outcome);
@@ -222,11 +276,21 @@ private:
     DeviceSessionSupervisor supervisor_;
 
     bool listening_ = false;
+    std::vector<std::uint64_t> trackIds_;
+    std::uint64_t nextTrackId_ = 1;
+
     int addressIndex_ = 0;
-    std::uint64_t addressChain_ = 0;  // a new conversion restarts the chain
+    std::uint64_t addressChain_ = 0;  // a new conversion or a clear starts a new one
     bool addressChainRunning_ = false;
+    std::unordered_set<std::uint64_t> addressesPending_;  // tracks still to look up
+    unsigned progressUses_ = 0;
+    bool sessionWaitShown_ = false;  // the erase or memory read wait window is up
+
     int pendingWorkers_ = 0;
+    int decodersRunning_ = 0;
+    int driveLoadersRunning_ = 0;
     std::string lastFilePath_;
+    std::vector<Track> savedTracks_;  // as last saved or loaded (HasUnsavedChanges)
 
     // Reports of workers do nothing once the controller is gone; running jobs
     // see the cancel flag and stop early.

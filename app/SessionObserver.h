@@ -25,6 +25,8 @@ enum class SessionOutcome {
     LinkLost,            // the logger went away in the middle of a conversation
     FilesLoaded,         // a .dat/GPX load or the drive-file loader ended
     FileFailed,          // a file could not be read or written
+    FilesPartlyRead,     // a load or the drive-file loader met damaged or unreadable files:
+                         // what could be read was taken over and the user was told which
     FileSaved,           // a save command wrote its file
 };
 

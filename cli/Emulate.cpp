@@ -73,7 +73,8 @@ int RunEmulate(const std::vector<std::string>& arguments) {
     emulator::FixList drive;
     if (!gpx.empty()) {
         Track track;
-        if (!ParseGpxFile(track, gpx, {}) || track.points.empty()) {
+        const LoadStatus status = ParseGpxFile(track, gpx, {});
+        if ((status != LoadStatus::Ok && status != LoadStatus::Damaged) || track.points.empty()) {
             std::cerr << "[" << kGpxLoadCaption << "] " << kGpxOpenFailed << "\n"
                       << "movra: cannot read track points from " << gpx << "\n";
             return kExitFailed;

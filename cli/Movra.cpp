@@ -480,6 +480,14 @@ int Session::Verdict(SessionOutcome outcome) {
                 ui_.PrintLine("movra: the log holds no fix with a position; no track was made");
             }
             return WriteTracks(controller_->tracks(), controller_->settings());
+        case SessionOutcome::FilesPartlyRead: {
+            // A partial read is a failure for a script: what was read is
+            // written, the files not read in full have been named, and the
+            // status says so.
+            ui_.PrintLine("movra: some log files could not be read in full; the rest is written");
+            WriteTracks(controller_->tracks(), controller_->settings());
+            return kExitFailed;
+        }
         case SessionOutcome::Erased:
             return kExitOk;
         case SessionOutcome::SelectionCancelled:
@@ -583,6 +591,10 @@ int Session::RunConvert() {
             return kExitUsage;
         }
     }
+    // A damaged input gives what it kept and the others are read on; the
+    // outputs are written and the status is 1. An input that gives nothing
+    // stops the conversion with nothing written.
+    bool damaged = false;
     for (const std::string& input : command_.inputs) {
         outcome_.reset();
         controller_->LoadFile(input,
@@ -591,11 +603,20 @@ int Session::RunConvert() {
         if (exitOverride_) {
             return *exitOverride_;
         }
+        if (outcome_ && *outcome_ == SessionOutcome::FilesPartlyRead) {
+            damaged = true;
+            continue;
+        }
         if (!outcome_ || *outcome_ != SessionOutcome::FilesLoaded) {
             return kExitFailed;  // the program's message has been shown
         }
     }
-    return WriteTracks(controller_->tracks(), controller_->settings());
+    const int written = WriteTracks(controller_->tracks(), controller_->settings());
+    if (damaged) {
+        ui_.PrintLine("movra: a damaged input gave only part of its tracks; exit status 1");
+        return kExitFailed;
+    }
+    return written;
 }
 
 int ListPorts() {

@@ -1,5 +1,6 @@
 #include "cli/TerminalUi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -55,11 +56,23 @@ std::string FirstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
-}  // namespace
+// The damaged-file messages, which carry a count: "<before>N<after>".
+struct CountTranslation {
+    std::string_view before;
+    std::string_view after;
+    const char* english;  // with %s for the count
+};
 
-std::string EnglishFor(const std::string& koreanText) {
+constexpr CountTranslation kCountTranslations[] = {
+    {"로그파일이 손상되어 트랙 포인트 ", "개만 불러왔습니다.",
+     "the log file is damaged; only %s track points were read"},
+    {"로그파일이 손상되어 트랙 ", "개만 불러왔습니다.",
+     "the log file is damaged; only %s tracks were read"},
+};
+
+std::string EnglishForOne(std::string_view text) {
     for (const Translation& t : kTranslations) {
-        if (koreanText == t.korean) {
+        if (text == t.korean) {
             return t.english;
         }
         // A text with a value in it (a port name): the same value goes into
@@ -78,7 +91,47 @@ std::string EnglishFor(const std::string& koreanText) {
             return FormatMessage(t.english, value);
         }
     }
+    for (const CountTranslation& t : kCountTranslations) {
+        if (text.size() <= t.before.size() + t.after.size() || !text.starts_with(t.before) ||
+            !text.ends_with(t.after)) {
+            continue;
+        }
+        const std::string_view count =
+            text.substr(t.before.size(), text.size() - t.before.size() - t.after.size());
+        if (count.find_first_not_of("0123456789") != std::string_view::npos) {
+            continue;
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, t.english, std::string(count).c_str());
+        return line;
+    }
     return {};
+}
+
+}  // namespace
+
+std::string EnglishFor(const std::string& koreanText) {
+    if (std::string english = EnglishForOne(koreanText); !english.empty()) {
+        return english;
+    }
+    // A list of files, one "<file>: <message>" per line (the drive-file
+    // loader's closing message): each line in English.
+    std::string english;
+    std::size_t start = 0;
+    while (start <= koreanText.size()) {
+        const std::size_t end = std::min(koreanText.find('\n', start), koreanText.size());
+        const std::string_view line = std::string_view(koreanText).substr(start, end - start);
+        const std::size_t colon = line.rfind(": ");
+        const std::string translated =
+            colon == std::string_view::npos ? std::string() : EnglishForOne(line.substr(colon + 2));
+        if (translated.empty()) {
+            return {};
+        }
+        english +=
+            (english.empty() ? "" : "\n") + std::string(line.substr(0, colon + 2)) + translated;
+        start = end + 1;
+    }
+    return english;
 }
 
 TerminalUi::TerminalUi(Options options) : options_(options) {}
@@ -103,7 +156,12 @@ MessageAnswer TerminalUi::ShowMessage(const std::string& text, const std::string
     }
     std::fprintf(options_.out, "%s\n", text.c_str());
     if (const std::string english = EnglishFor(text); !english.empty()) {
-        std::fprintf(options_.out, "movra: %s\n", english.c_str());
+        std::size_t start = 0;
+        while (start < english.size()) {
+            const std::size_t end = std::min(english.find('\n', start), english.size());
+            std::fprintf(options_.out, "movra: %s\n", english.substr(start, end - start).c_str());
+            start = end + 1;
+        }
     }
     std::fflush(options_.out);
     MessageAnswer answer = MessageAnswer::Ok;

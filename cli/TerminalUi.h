@@ -18,8 +18,9 @@
 
 namespace movra::cli {
 
-// The English line for one of the program's Korean texts; empty when there is
-// none.
+// The English line for one of the program's Korean texts (the damaged-file
+// messages with their count), or for a list of "<file>: <text>" lines one
+// English line each; empty when there is none.
 std::string EnglishFor(const std::string& koreanText);
 
 class TerminalUi : public UserInterface {

@@ -20,9 +20,10 @@ namespace movra {
 
 enum class LoadStatus {
     Ok,
-    OpenFailed,     // could not be opened, or (GPX) is not XML: nothing was read
-    Damaged,        // .dat: the complete tracks before the damage were read
-    NoTrackPoints,  // GPX: a readable file without a single track point
+    OpenFailed,     // could not be opened, or (GPX) holds no XML element: nothing was read
+    Damaged,        // the file breaks off or is corrupt: what was complete before the
+                    // damage was read (.dat: whole tracks; GPX: whole track points)
+    NoTrackPoints,  // GPX: XML without a single complete track point
 };
 
 struct LoadCallbacks {

@@ -10,6 +10,9 @@
 #include <new>
 #include <pugixml.hpp>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "protocol/Trace.h"
 #include "tracks/Conversion.h"
@@ -22,7 +25,8 @@ namespace movra {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr const char* kExtensionNamespace = "urn:movraworks:movraviewer:gpx:1";
+constexpr std::string_view kGpx10Namespace = "http://www.topografix.com/GPX/1/0";
+constexpr std::string_view kGpx11Namespace = "http://www.topografix.com/GPX/1/1";
 
 bool IsXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -38,11 +42,99 @@ std::string_view TrimXml(std::string_view text) {
     return text;
 }
 
-// "gpxtpx:speed" → "speed".
-std::string_view LocalName(const char* name) {
-    std::string_view n(name);
-    const std::size_t colon = n.rfind(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+// The elements the import reads.
+enum class Element { Other, TrackPoint, Time, Elevation, Speed, Start, Stop, TripDistance };
+
+Element ElementOf(std::string_view localName) {
+    static const std::pair<std::string_view, Element> kNames[] = {
+        {"trkpt", Element::TrackPoint},      {"time", Element::Time},   {"ele", Element::Elevation},
+        {"speed", Element::Speed},           {"start", Element::Start}, {"stop", Element::Stop},
+        {"tripdist", Element::TripDistance},
+    };
+    for (const auto& [name, element] : kNames) {
+        if (localName == name) {
+            return element;
+        }
+    }
+    return Element::Other;
+}
+
+// The namespace declarations in scope while the document is walked: for each
+// prefix ("" for the default namespace) the URIs declared by the open
+// elements, innermost last. pugixml does not resolve namespaces itself.
+class NamespaceScope {
+public:
+    void Enter(const pugi::xml_node& node) {
+        for (const pugi::xml_attribute& a : node.attributes()) {
+            if (const auto prefix = DeclaredPrefix(a.name())) {
+                uris_[std::string(*prefix)].emplace_back(a.value());
+            }
+        }
+    }
+    void Leave(const pugi::xml_node& node) {
+        for (const pugi::xml_attribute& a : node.attributes()) {
+            if (const auto prefix = DeclaredPrefix(a.name())) {
+                auto found = uris_.find(std::string(*prefix));
+                if (found != uris_.end() && !found->second.empty()) {
+                    found->second.pop_back();
+                }
+            }
+        }
+    }
+    // The namespace of an element name; nothing for a prefix never declared.
+    std::optional<std::string_view> NamespaceOf(std::string_view name) const {
+        const std::size_t colon = name.find(':');
+        const std::string prefix(colon == std::string_view::npos ? std::string_view()
+                                                                 : name.substr(0, colon));
+        const auto found = uris_.find(prefix);
+        if (found == uris_.end() || found->second.empty()) {
+            if (prefix.empty()) {
+                return std::string_view();  // no default declared: no namespace
+            }
+            return std::nullopt;
+        }
+        return std::string_view(found->second.back());
+    }
+
+private:
+    // "xmlns" declares the default namespace, "xmlns:p" the prefix p.
+    static std::optional<std::string_view> DeclaredPrefix(std::string_view attribute) {
+        if (attribute == "xmlns") {
+            return std::string_view();
+        }
+        if (attribute.substr(0, 6) == "xmlns:") {
+            return attribute.substr(6);
+        }
+        return std::nullopt;
+    }
+
+    std::unordered_map<std::string, std::vector<std::string>> uris_;
+};
+
+std::string_view LocalName(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Which of our elements `node` is, when it belongs to GPX (or, for the speed,
+// to our own extension); Other for everything else.
+Element Classify(const pugi::xml_node& node, const NamespaceScope& scope) {
+    const std::string_view name(node.name());
+    const Element element = ElementOf(LocalName(name));
+    if (element == Element::Other) {
+        return element;
+    }
+    const std::optional<std::string_view> ns = scope.NamespaceOf(name);
+    if (!ns) {
+        return Element::Other;
+    }
+    if (ns->empty() || *ns == kGpx10Namespace || *ns == kGpx11Namespace) {
+        return element;
+    }
+    if (element == Element::Speed && *ns == kGpxExtensionNamespace) {
+        return element;
+    }
+    return Element::Other;
 }
 
 // The leading number of a text, as atof reads it, but never dependent on the
@@ -87,10 +179,105 @@ std::optional<std::string> TimeText(const char* text) {
     return LocalTimeText(*time);
 }
 
+// After a parse error, the elements the parser had not closed yet. They can
+// only be the last element at each level, from the root down to the deepest
+// node parsed; going up from there, each one is closed when its end tag (or,
+// for the deepest one, "/>") follows in the bytes before the error.
+//
+// The node offsets pugixml reports are offsets into the bytes as read only
+// when it did not have to convert them from another encoding; otherwise every
+// element on that path is taken as open, which may give up one point too many
+// but never keeps half a point.
+class OpenElements {
+public:
+    OpenElements() = default;
+    OpenElements(const pugi::xml_document& doc, std::string_view bytes,
+                 const pugi::xml_parse_result& parsed) {
+        std::vector<pugi::xml_node> path;  // root first
+        pugi::xml_node deepest;
+        for (pugi::xml_node node = doc.last_child(); node; node = node.last_child()) {
+            deepest = node;
+            if (node.type() == pugi::node_element) {
+                path.push_back(node);
+            }
+        }
+        std::size_t closed = 0;  // elements closed, counted from the deepest
+        const bool offsetsValid = parsed.encoding == pugi::encoding_utf8 && deepest &&
+                                  deepest.offset_debug() >= 0 && parsed.offset >= 0;
+        if (offsetsValid) {
+            // At the end of the bytes pugixml reports the last byte as the
+            // place of the error, so that byte still counts.
+            const std::string_view before = bytes.substr(
+                0,
+                std::min<std::size_t>(static_cast<std::size_t>(parsed.offset) + 1, bytes.size()));
+            std::size_t at = static_cast<std::size_t>(deepest.offset_debug());
+            for (auto it = path.rbegin(); it != path.rend(); ++it) {
+                std::optional<std::size_t> end;
+                if (*it == deepest) {
+                    end = EmptyElementEnd(before, at);
+                }
+                if (!end) {
+                    end = EndTagEnd(before, at, it->name());
+                }
+                if (!end) {
+                    break;
+                }
+                at = *end;
+                ++closed;
+            }
+        }
+        for (std::size_t i = 0; i + closed < path.size(); ++i) {
+            open_.insert(path[i].hash_value());
+        }
+    }
+
+    bool IsOpen(const pugi::xml_node& node) const { return open_.count(node.hash_value()) != 0; }
+
+private:
+    // The end of the start tag that begins at `at` when it closes itself
+    // ("<trkpt .../>"); quoted attribute values are skipped.
+    static std::optional<std::size_t> EmptyElementEnd(std::string_view bytes, std::size_t at) {
+        char quote = 0;
+        for (std::size_t i = at; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (quote != 0) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i > at && bytes[i - 1] == '/' ? std::optional<std::size_t>(i + 1)
+                                                     : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The end of the first "</name>" (spaces allowed before ">") at or after `at`.
+    static std::optional<std::size_t> EndTagEnd(std::string_view bytes, std::size_t at,
+                                                std::string_view name) {
+        const std::string tag = "</" + std::string(name);
+        for (std::size_t found = bytes.find(tag, at); found != std::string_view::npos;
+             found = bytes.find(tag, found + 1)) {
+            std::size_t i = found + tag.size();
+            while (i < bytes.size() && IsXmlSpace(bytes[i])) {
+                ++i;
+            }
+            if (i < bytes.size() && bytes[i] == '>') {
+                return i + 1;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::unordered_set<std::size_t> open_;
+};
+
 // Walks the document in order without recursion (a hostile file may nest
 // elements thousands deep) and picks out the elements the import reads.
-GpxContent Collect(const pugi::xml_document& doc) {
+// Elements still open in a damaged document give nothing.
+GpxContent Collect(const pugi::xml_document& doc, const OpenElements& open) {
     GpxContent content;
+    NamespaceScope scope;
     pugi::xml_node point;  // the trkpt being read, or null
     TrackPoint current;
 
@@ -98,34 +285,58 @@ GpxContent Collect(const pugi::xml_document& doc) {
         if (node.type() != pugi::node_element) {
             return;
         }
-        const std::string_view name = LocalName(node.name());
-        if (name == "trkpt") {
-            point = node;
-            current = TrackPoint{};
-            current.lat = LeadingNumber<float>(node.attribute("lat").value());
-            current.lon = LeadingNumber<float>(node.attribute("lon").value());
-        } else if (point && name == "time") {
-            current.time = ParseGpxTime(node.child_value()).value_or(0);
-        } else if (point && name == "ele") {
-            current.altitude = LeadingNumber<float>(node.child_value());
-        } else if (point && name == "speed") {
-            current.speed = LeadingNumber<float>(node.child_value());
-        } else if (name == "start") {
-            if (auto text = TimeText(node.child_value())) {
-                content.startTime = std::move(text);
-            }
-        } else if (name == "stop") {
-            if (auto text = TimeText(node.child_value())) {
-                content.endTime = std::move(text);
-            }
-        } else if (name == "tripdist") {
-            content.distance = KilometresText(LeadingNumber<double>(node.child_value()) / 1000.0);
+        scope.Enter(node);
+        switch (Classify(node, scope)) {
+            case Element::TrackPoint:
+                point = node;
+                current = TrackPoint{};
+                current.lat = LeadingNumber<float>(node.attribute("lat").value());
+                current.lon = LeadingNumber<float>(node.attribute("lon").value());
+                break;
+            case Element::Time:
+                if (point) {
+                    current.time = ParseGpxTime(node.child_value()).value_or(0);
+                }
+                break;
+            case Element::Elevation:
+                if (point) {
+                    current.altitude = LeadingNumber<float>(node.child_value());
+                }
+                break;
+            case Element::Speed:
+                if (point) {
+                    current.speed = LeadingNumber<float>(node.child_value());
+                }
+                break;
+            case Element::Start:
+                if (auto text = TimeText(node.child_value()); text && !open.IsOpen(node)) {
+                    content.startTime = std::move(text);
+                }
+                break;
+            case Element::Stop:
+                if (auto text = TimeText(node.child_value()); text && !open.IsOpen(node)) {
+                    content.endTime = std::move(text);
+                }
+                break;
+            case Element::TripDistance:
+                if (!open.IsOpen(node)) {
+                    content.distance =
+                        KilometresText(LeadingNumber<double>(node.child_value()) / 1000.0);
+                }
+                break;
+            case Element::Other:
+                break;
         }
     };
     auto leave = [&](const pugi::xml_node& node) {
         if (point && node == point) {
-            content.points.push_back(current);
+            if (!open.IsOpen(node)) {
+                content.points.push_back(current);
+            }
             point = pugi::xml_node();
+        }
+        if (node.type() == pugi::node_element) {
+            scope.Leave(node);
         }
     };
 
@@ -149,6 +360,16 @@ GpxContent Collect(const pugi::xml_document& doc) {
         }
     }
     return content;
+}
+
+// Any element at all: something the parser took for XML.
+bool HasElement(const pugi::xml_document& doc) {
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void FillTrack(Track& track, GpxContent content) {
@@ -260,23 +481,58 @@ std::optional<std::int32_t> ParseGpxTime(std::string_view text) {
     return static_cast<std::int32_t>(seconds);
 }
 
-bool ParseGpx(std::string_view bytes, Track& track) {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(bytes.data(), bytes.size(), kParseOptions)) {
-        return false;
-    }
-    FillTrack(track, Collect(doc));
-    return true;
+std::string GpxDamagedMessage(std::size_t pointsKept) {
+    return "로그파일이 손상되어 트랙 포인트 " + std::to_string(pointsKept) + "개만 불러왔습니다.";
 }
 
-bool ParseGpxFile(Track& track, const std::string& path, const LoadEventSink& onEvent) {
+namespace {
+
+// Parses `bytes` (left as they are: the damage check reads them) and fills the
+// track from what is complete.
+LoadStatus ParseBytes(std::string_view bytes, Track& track, const std::string& source) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.data(), bytes.size(), kParseOptions);
+    OpenElements open;
+    if (!parsed) {
+        tracef("%s is not well-formed XML: %s at %lld\r\n", source.c_str(), parsed.description(),
+               static_cast<long long>(parsed.offset));
+        if (!HasElement(doc)) {
+            return LoadStatus::OpenFailed;
+        }
+        open = OpenElements(doc, bytes, parsed);
+    }
+    GpxContent content = Collect(doc, open);
+    if (content.points.empty()) {
+        return LoadStatus::NoTrackPoints;
+    }
+    const std::size_t kept = content.points.size();
+    FillTrack(track, std::move(content));
+    if (!parsed) {
+        tracef("%s is damaged: %zu track points kept\r\n", source.c_str(), kept);
+        return LoadStatus::Damaged;
+    }
+    return LoadStatus::Ok;
+}
+
+}  // namespace
+
+LoadStatus ParseGpx(std::string_view bytes, Track& track) {
+    try {
+        return ParseBytes(bytes, track, "GPX text");
+    } catch (const std::bad_alloc&) {
+        return LoadStatus::OpenFailed;
+    }
+}
+
+LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSink& onEvent) {
     // Only a regular file has a length to show progress against; a folder or a
     // device is "cannot open".
     std::error_code ec;
     const std::uint64_t length = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
     if (ec || !in) {
-        return false;
+        return LoadStatus::OpenFailed;
     }
     auto send = [&onEvent](ProtocolEvent event, std::int64_t value) {
         if (onEvent) {
@@ -305,20 +561,10 @@ bool ParseGpxFile(Track& track, const std::string& path, const LoadEventSink& on
                 break;  // the file shrank while we read it, or a read error
             }
         }
-
-        pugi::xml_document doc;
-        const pugi::xml_parse_result parsed =
-            doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions);
-        if (!parsed) {
-            tracef("%s is not XML: %s at %lld\r\n", path.c_str(), parsed.description(),
-                   static_cast<long long>(parsed.offset));
-            return false;
-        }
-        FillTrack(track, Collect(doc));
-        return true;
+        return ParseBytes(bytes, track, path);
     } catch (const std::bad_alloc&) {
         // A file larger than the memory there is: as good as unreadable.
-        return false;
+        return LoadStatus::OpenFailed;
     }
 }
 
@@ -326,15 +572,15 @@ LoadResult LoadGpxFile(const std::string& path, int base, const LoadCallbacks& c
     LoadResult result;
     result.caption = kGpxLoadCaption;
     Track track;
-    if (!ParseGpxFile(track, path, callbacks.onEvent)) {
-        result.status = LoadStatus::OpenFailed;
-        result.message = kGpxOpenFailed;
+    const LoadStatus status = ParseGpxFile(track, path, callbacks.onEvent);
+    if (status == LoadStatus::OpenFailed || status == LoadStatus::NoTrackPoints) {
+        result.status = status;
+        result.message = status == LoadStatus::OpenFailed ? kGpxOpenFailed : kGpxNoTrackPoints;
         return result;
     }
-    if (track.points.empty()) {
-        result.status = LoadStatus::NoTrackPoints;
-        result.message = kGpxNoTrackPoints;
-        return result;
+    if (status == LoadStatus::Damaged) {
+        result.status = status;
+        result.message = GpxDamagedMessage(track.points.size());
     }
     if (callbacks.lookUpAddresses) {
         AddressRequest request = MakeAddressRequest(track);
@@ -361,7 +607,7 @@ std::string EncodeGpx(const std::vector<Track>& tracks, bool selectedOnly) {
     gpx.append_attribute("creator") = "MovraViewer";
     gpx.append_attribute("xmlns") = "http://www.topografix.com/GPX/1/1";
     gpx.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-    gpx.append_attribute("xmlns:movra") = kExtensionNamespace;
+    gpx.append_attribute("xmlns:movra") = std::string(kGpxExtensionNamespace).c_str();
     gpx.append_attribute("xsi:schemaLocation") =
         "http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd";
 

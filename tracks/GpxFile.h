@@ -6,13 +6,25 @@
 //
 // Import rules: every `trkpt` element, wherever it stands, gives a point in
 // document order, with `lat` and `lon` from its attributes and `time`, `ele`
-// and `speed` from the elements inside it (by local name, so a namespaced
-// extension counts too). Times are ISO 8601 instants ("Z" or an offset; none
-// means UTC, as GPX prescribes); a time that cannot be read leaves the point
-// at time 0. "<start>" and "<stop>" give the track's start and end time texts,
-// "<tripdist>" (metres) its distance; nothing else is computed for them.
-// Name, duration and positions come from the first and last point. A GPX track
-// is never cut by time.
+// and `speed` from the elements inside it. Times are ISO 8601 instants ("Z" or
+// an offset; none means UTC, as GPX prescribes); a time that cannot be read
+// leaves the point at time 0. "<start>" and "<stop>" give the track's start and
+// end time texts, "<tripdist>" (metres) its distance; nothing else is computed
+// for them. Name, duration and positions come from the first and last point. A
+// GPX track is never cut by time.
+//
+// Namespaces: an element counts only in no namespace or in a GPX namespace
+// (http://www.topografix.com/GPX/1/0 or /1/1); `speed` also in the program's
+// own extension namespace (kGpxExtensionNamespace), which the export writes, so
+// an exported file reads back. Elements of other vocabularies are ignored even
+// where their local name matches ours: a Garmin gpxtpx:speed is metres per
+// second, not our speed number.
+//
+// Damaged files: a logger unplugged or switched off while writing leaves a
+// file that breaks off anywhere. The parser's partial document is kept, and
+// every trkpt whose end tag came before the damage gives its point; the point
+// being written is lost, as is a "<start>", "<stop>" or "<tripdist>" element
+// that was never closed.
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +41,7 @@ namespace movra {
 inline constexpr std::string_view kGpxLoadCaption = "로그파일 불러오기";
 inline constexpr std::string_view kGpxOpenFailed = "로그파일을 열 수 없습니다";
 inline constexpr std::string_view kGpxNoTrackPoints = "파일에 트랙 포인트가 없습니다";
+inline constexpr std::string_view kGpxExtensionNamespace = "urn:movraworks:movraviewer:gpx:1";
 inline constexpr std::string_view kGpxSaveCaption = "GPX 파일 저장하기";
 inline constexpr std::string_view kGpxSaveFailed = "GPX 파일을 저장할 수 없습니다";
 inline constexpr std::string_view kGpxSaved = "GPX 파일 저장을 완료하였습니다";
@@ -40,20 +53,28 @@ using LoadEventSink = std::function<void(ProtocolEvent event, std::int64_t value
 // such a time or the instant does not fit a 32-bit time.
 std::optional<std::int32_t> ParseGpxTime(std::string_view text);
 
-// Reads one GPX file into `track`: sends FileLoadStarted, HistoryStart with
-// the file length and HistoryProgress with the position read so far (the
-// progress bar's range and steps). False when the file cannot be opened or is
-// not XML: nothing is filled then. True otherwise; a file without any track
-// point leaves `track.points` empty and its texts untouched, and the caller
-// must not add such a track (kGpxNoTrackPoints tells the user why).
-// A track that was read is ticked and gets a fresh colour.
-bool ParseGpxFile(Track& track, const std::string& path, const LoadEventSink& onEvent);
+// "로그파일이 손상되어 트랙 포인트 %d개만 불러왔습니다.": a damaged file of which
+// `pointsKept` points were read.
+std::string GpxDamagedMessage(std::size_t pointsKept);
+
+// Reads one GPX file into `track`: sends FileLoadStarted once the file is
+// open, HistoryStart with the file length and HistoryProgress with the position
+// read so far (the progress bar's range and steps). Answers
+//   Ok             the whole file was read;
+//   Damaged        the file breaks off or is not well-formed after at least
+//                  one complete point: those points were read;
+//   NoTrackPoints  XML without a single complete point;
+//   OpenFailed     the file cannot be opened or holds no XML element at all.
+// Only Ok and Damaged fill `track` (ticked, with a fresh colour); otherwise
+// it is left untouched, and the caller must not add it.
+LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSink& onEvent);
 
 // The same on bytes already in memory (no events).
-bool ParseGpx(std::string_view bytes, Track& track);
+LoadStatus ParseGpx(std::string_view bytes, Track& track);
 
 // The GPX loader: ParseGpxFile, the address lookup for the first and last
-// point, and the drawing sequence numbered from `base`. One track per file.
+// point, and the drawing sequence numbered from `base`. One track per file;
+// a damaged file gives the points it kept with GpxDamagedMessage.
 LoadResult LoadGpxFile(const std::string& path, int base, const LoadCallbacks& callbacks);
 
 // Export. Points keep their time (left out when 0, the .dat files' "no time"),

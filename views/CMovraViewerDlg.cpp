@@ -195,27 +195,14 @@ void CMovraViewerDlg::CreateChildWindows() {
         }
     });
     connect(panel_, &CInfoDlg::trackUsageEdited, this, [this](int index, const QString& usage) {
-        if (!controller_) {
-            return;
+        if (controller_) {
+            controller_->OnTrackUsageEdited(index, usage.toStdString());
         }
-        const std::string text = usage.toStdString();
-        const auto& tracks = controller_->tracks();
-        if (index >= 0 && index < int(tracks.size()) && tracks[std::size_t(index)].usage != text) {
-            unsaved_ = true;
-        }
-        controller_->OnTrackUsageEdited(index, text);
     });
     connect(panel_, &CInfoDlg::trackPurposeEdited, this, [this](int index, const QString& purpose) {
-        if (!controller_) {
-            return;
+        if (controller_) {
+            controller_->OnTrackPurposeEdited(index, purpose.toStdString());
         }
-        const std::string text = purpose.toStdString();
-        const auto& tracks = controller_->tracks();
-        if (index >= 0 && index < int(tracks.size()) &&
-            tracks[std::size_t(index)].purpose != text) {
-            unsaved_ = true;
-        }
-        controller_->OnTrackPurposeEdited(index, text);
     });
 
     splitHandle_ = new SplitHandle(client_);
@@ -241,13 +228,9 @@ void CMovraViewerDlg::CreateChildWindows() {
     trackList_->hide();
     connect(trackList_, &CTrackListDlg::mergeConfirmed, this,
             [this](const std::vector<int>& ticked) {
-                if (!controller_) {
-                    return;
+                if (controller_) {
+                    controller_->OnMergeConfirmed(ticked);
                 }
-                if (ticked.size() >= 2) {
-                    unsaved_ = true;
-                }
-                controller_->OnMergeConfirmed(ticked);
             });
 }
 
@@ -411,12 +394,7 @@ bool CMovraViewerDlg::eventFilter(QObject* watched, QEvent* event) {
 // ---- Closing ----
 
 bool CMovraViewerDlg::HasUnsavedTracks() const {
-    if (!controller_ || controller_->tracks().empty()) {
-        return false;
-    }
-    // Tracks still being decoded or getting their addresses came from a
-    // logger just now; a file that is still loading is no loss.
-    return unsaved_ || (controller_->busy() && fileLoadsRunning_ == 0);
+    return controller_ && controller_->HasUnsavedChanges();
 }
 
 bool CMovraViewerDlg::ConfirmClose() {
@@ -461,28 +439,9 @@ void CMovraViewerDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
-    switch (outcome) {
-        case SessionOutcome::TracksReady:
-            unsaved_ = true;  // downloaded from a logger
-            break;
-        case SessionOutcome::FilesLoaded:
-        case SessionOutcome::FileFailed:
-            if (saving_ && outcome == SessionOutcome::FileFailed) {
-                saveOutcome_ = outcome;
-            } else if (fileLoadsRunning_ > 0) {
-                --fileLoadsRunning_;  // read from a file the user has
-            } else if (outcome == SessionOutcome::FilesLoaded) {
-                unsaved_ = true;  // read from a logger's drive
-            }
-            break;
-        case SessionOutcome::FileSaved:
-            saveOutcome_ = outcome;
-            if (lastSaveFilter_ == int(SaveFormat::LogFile)) {
-                unsaved_ = false;
-            }
-            break;
-        default:
-            break;
+    if (saving_ &&
+        (outcome == SessionOutcome::FileSaved || outcome == SessionOutcome::FileFailed)) {
+        saveOutcome_ = outcome;
     }
     const bool fileDone =
         outcome == SessionOutcome::FilesLoaded || outcome == SessionOutcome::FileFailed;
@@ -619,8 +578,6 @@ void CMovraViewerDlg::FillTrackList(const std::vector<Track>& tracks) {
 
 void CMovraViewerDlg::ClearTrackList() {
     panel_->ClearTrackList();
-    // Nothing left that could be lost.
-    unsaved_ = false;
 }
 
 void CMovraViewerDlg::RunMapScripts(const std::vector<std::string>& calls) {
@@ -698,19 +655,12 @@ std::optional<FileChoice> CMovraViewerDlg::ChooseFile(bool save,
 
 std::optional<FileChoice> CMovraViewerDlg::ChooseFileToOpen(
     const std::vector<FileFilter>& filters) {
-    std::optional<FileChoice> choice = ChooseFile(false, filters);
-    if (choice && (choice->filterIndex == int(LoadFilter::LogFile) ||
-                   choice->filterIndex == int(LoadFilter::Gpx))) {
-        ++fileLoadsRunning_;  // the controller starts a loader for it
-    }
-    return choice;
+    return ChooseFile(false, filters);
 }
 
 std::optional<FileChoice> CMovraViewerDlg::ChooseFileToSave(
     const std::vector<FileFilter>& filters) {
-    std::optional<FileChoice> choice = ChooseFile(true, filters);
-    lastSaveFilter_ = choice ? choice->filterIndex : -1;
-    return choice;
+    return ChooseFile(true, filters);
 }
 
 std::optional<SettingsChoice> CMovraViewerDlg::RunSettingsDialog(

@@ -108,7 +108,8 @@ public:
     CTrackListDlg* trackListDialog() const { return trackList_; }
     MapPageServer& mapServer() { return mapServer_; }
 
-    // Whether closing now would ask to save first.
+    // Whether closing now would ask to save first: the controller's
+    // HasUnsavedChanges.
     bool HasUnsavedTracks() const;
 
     // Answers for the modal questions without showing them (tests, scripted
@@ -215,10 +216,7 @@ private:
     bool mapEnlarged_ = false;
     std::optional<double> mapShare_;
 
-    // What has not been saved: tracks from a logger, a merge or an edit.
-    bool unsaved_ = false;
-    int fileLoadsRunning_ = 0;
-    int lastSaveFilter_ = -1;
+    // The save asked for by the close question, and how it ended.
     bool saving_ = false;
     std::optional<SessionOutcome> saveOutcome_;
 

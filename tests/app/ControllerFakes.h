@@ -326,10 +326,16 @@ private:
 };
 
 // Jobs wait until the test runs them; the reports they post wait in a queue
-// of their own, as they would in the UI thread's event queue.
+// of their own, as they would in the UI thread's event queue. Jobs may be run
+// in any order (a lookup that answers late, a loader that finishes first);
+// reports always run in the order they were posted.
+//
+// Every job carries a tag: `tag` when a test step started it, the tag of the
+// report that was running when a report started it. A report carries the tag
+// of its job, so a test can tell whose report it just ran.
 class QueuedWorkers : public WorkerRunner {
 public:
-    void Run(WorkerJob job) override { jobs_.push_back(std::move(job)); }
+    void Run(WorkerJob job) override { jobs_.push_back({std::move(job), tag}); }
 
     std::size_t PendingJobs() const { return jobs_.size(); }
     std::size_t PendingReports() const {
@@ -338,30 +344,37 @@ public:
     }
 
     // Runs the oldest job; its reports are queued, not run.
-    bool RunOneJob() {
-        if (jobs_.empty()) {
+    bool RunOneJob() { return RunJobAt(0); }
+
+    // Runs the job at `index` of the pending ones (0 = the oldest).
+    bool RunJobAt(std::size_t index) {
+        if (index >= jobs_.size()) {
             return false;
         }
-        WorkerJob job = std::move(jobs_.front());
-        jobs_.pop_front();
-        job([this](UiTask task) {
+        Tagged<WorkerJob> job = std::move(jobs_[index]);
+        jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(index));
+        job.what([this, jobTag = job.tag](UiTask task) {
             std::lock_guard<std::mutex> lock(mutex_);
-            reports_.push_back(std::move(task));
+            reports_.push_back({std::move(task), jobTag});
         });
         return true;
     }
 
     bool RunOneReport() {
-        UiTask task;
+        Tagged<UiTask> report;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (reports_.empty()) {
                 return false;
             }
-            task = std::move(reports_.front());
+            report = std::move(reports_.front());
             reports_.pop_front();
         }
-        task();
+        const std::string stepTag = tag;
+        tag = report.tag;
+        lastReportTag = report.tag;
+        report.what();
+        tag = stepTag;
         return true;
     }
 
@@ -372,10 +385,18 @@ public:
         }
     }
 
+    std::string tag;
+    std::string lastReportTag;
+
 private:
-    std::deque<WorkerJob> jobs_;
+    template <typename T>
+    struct Tagged {
+        T what;
+        std::string tag;
+    };
+    std::deque<Tagged<WorkerJob>> jobs_;
     mutable std::mutex mutex_;
-    std::deque<UiTask> reports_;
+    std::deque<Tagged<UiTask>> reports_;
 };
 
 class FixedPorts : public PortProvider {
@@ -464,10 +485,12 @@ struct ControllerRig {
     // UTC so that the summary texts do not depend on the machine.
     ControllerRig() { setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1); }
 
-    void Create(bool withAddresses = true) {
-        controller = std::make_unique<MovraViewerController>(
-            MovraViewerController::Services{link, timers, workers, ui, ports, drives, profile,
-                                            withAddresses ? &addresses : nullptr, &observer});
+    void Create(bool withAddresses = true) { CreateWith(withAddresses ? &addresses : nullptr); }
+
+    // The controller with another address lookup (or none).
+    void CreateWith(AddressLookup* lookup) {
+        controller = std::make_unique<MovraViewerController>(MovraViewerController::Services{
+            link, timers, workers, ui, ports, drives, profile, lookup, &observer});
         controller->SetUp();
         journal.clear();
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/Messages.h"
@@ -70,6 +71,17 @@ DecodedRecord Fix(std::uint32_t deviceTime, float lat, float lon, std::uint8_t b
     return r;
 }
 
+// Every track has the addresses of its own first and last point.
+void ExpectOwnAddresses(const std::vector<Track>& tracks) {
+    for (const Track& t : tracks) {
+        ASSERT_FALSE(t.points.empty()) << t.name;
+        const TrackPoint& first = t.points.front();
+        const TrackPoint& last = t.points.back();
+        EXPECT_EQ(t.startAddress, TableAddresses::Text(first.lat, first.lon)) << t.name;
+        EXPECT_EQ(t.endAddress, TableAddresses::Text(last.lat, last.lon)) << t.name;
+    }
+}
+
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { rig.Create(); }
@@ -126,9 +138,9 @@ protected:
     // Runs jobs and reports until the queue is empty.
     void Settle() { rig.workers.RunAll(); }
 
-    // Tracks in the controller through a .dat file: `count` tracks "T0".."Tn",
-    // two points each, one hour and 1.5 km.
-    void LoadTracks(int count, MessageAnswer keepOrClear = MessageAnswer::No) {
+    // A .dat file of `count` tracks "T0".."Tn", two points each, one hour and
+    // 1.5 km, with addresses stored.
+    std::string WriteTracksFile(int count) {
         std::vector<Track> tracks;
         for (int i = 0; i < count; ++i) {
             Track t;
@@ -147,7 +159,13 @@ protected:
         SettingsRecord settings;
         settings.trackCutTime = 3600;
         const std::string path = rig.scratch.File("tracks" + std::to_string(files_++) + ".dat");
-        ASSERT_TRUE(SaveLogFile(path, tracks, settings, false).ok);
+        EXPECT_TRUE(SaveLogFile(path, tracks, settings, false).ok);
+        return path;
+    }
+
+    // Tracks in the controller through a .dat file (WriteTracksFile).
+    void LoadTracks(int count, MessageAnswer keepOrClear = MessageAnswer::No) {
+        const std::string path = WriteTracksFile(count);
         if (!rig.controller->tracks().empty()) {
             rig.ui.answers.push_back(keepOrClear);
         }
@@ -871,20 +889,26 @@ protected:
                                "</trkseg></trk></gpx>";
     }
 
-    // A logger drive with a.gpx, b.gpx (not GPX at all) and c.gpx, found by
-    // the fallback of a search without serial ports.
+    // A logger drive found by the fallback of a search without serial ports:
+    // a.gpx and c.gpx are good, b.gpx was cut after its first point, d.gpx
+    // before any point, and e.gpx is no GPX at all.
     void FindDrive() {
-        const std::string root = rig.scratch.File("E");
-        std::filesystem::create_directories(root + "/track");
-        WriteGpx(root + "/track/a.gpx", 37.0f);
-        std::ofstream(root + "/track/b.gpx") << "not xml";
-        WriteGpx(root + "/track/c.gpx", 36.0f);
-        rig.drives.roots = {root};
+        root_ = rig.scratch.File("E");
+        std::filesystem::create_directories(root_ + "/track");
+        WriteGpx(root_ + "/track/a.gpx", 37.0f);
+        std::ofstream(root_ + "/track/b.gpx")
+            << "<gpx><trk><trkseg><trkpt lat=\"38\" lon=\"128\"></trkpt><trkpt lat=\"38.1";
+        WriteGpx(root_ + "/track/c.gpx", 36.0f);
+        std::ofstream(root_ + "/track/d.gpx") << "<gpx><trk><trkseg><trkpt lat=\"39";
+        std::ofstream(root_ + "/track/e.gpx") << "not xml";
+        rig.drives.roots = {root_};
         rig.controller->ReadLogCommand();
         rig.timers.Advance(300);
-        ASSERT_EQ(rig.ui.shownDriveFiles.size(), 3u);
+        ASSERT_EQ(rig.ui.shownDriveFiles.size(), 5u);
         rig.Take();
     }
+
+    std::string root_;
 };
 
 TEST_F(DriveLoaderTest, ReadsTheChosenFilesWithAddresses) {
@@ -909,23 +933,321 @@ TEST_F(DriveLoaderTest, ReadsTheChosenFilesWithAddresses) {
     expected.insert(expected.end(), draw.begin(), draw.end());
     EXPECT_EQ(end, expected);
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesLoaded);
+    EXPECT_TRUE(rig.controller->HasUnsavedChanges());  // read from a logger
 }
 
-// The loader stops at a file it cannot read, and still ends the progress
-// display and shows the tracks read before it.
-TEST_F(DriveLoaderTest, UnreadableFileStopsTheLoaderButTheEndIsReported) {
+// Good, damaged and unreadable files on one drive: every file is tried, what
+// could be read is listed and drawn, and one message at the end names each
+// file that could not be read in full.
+TEST_F(DriveLoaderTest, EveryFileIsTriedAndTheOnesNotReadInFullAreNamedAtTheEnd) {
     FindDrive();
-    rig.controller->OnSelectionMade(LogListMode::DriveFiles, {0, 1, 2});
+    rig.controller->OnSelectionMade(LogListMode::DriveFiles, {0, 1, 2, 3, 4});
+    Settle();
+    const std::vector<Track>& tracks = rig.controller->tracks();
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_FLOAT_EQ(tracks[0].points[0].lat, 37.0f);
+    ASSERT_EQ(tracks[1].points.size(), 1u);
+    EXPECT_FLOAT_EQ(tracks[1].points[0].lat, 38.0f);
+    EXPECT_FLOAT_EQ(tracks[2].points[0].lat, 36.0f);
+    ExpectOwnAddresses(tracks);
+    const Lines journal = rig.Take();
+    EXPECT_TRUE(Contains(journal, "progress.overall.pos 5"));
+    EXPECT_TRUE(Contains(journal, "progress.address.pos 5"));
+    Lines expected = {"progress.hide", "wait.hide", "panel.fill 3"};
+    const Lines draw = MapLines(DriveFilesLoadedCalls(tracks));
+    expected.insert(expected.end(), draw.begin(), draw.end());
+    const std::string problems =
+        root_ + "/track/b.gpx: 로그파일이 손상되어 트랙 포인트 1개만 불러왔습니다.\n" + root_ +
+        "/track/d.gpx: 파일에 트랙 포인트가 없습니다\n" + root_ +
+        "/track/e.gpx: 로그파일을 열 수 없습니다";
+    expected.push_back(
+        MessageEntry(problems, kLoadLogCaption, MessageIcon::Warning, MessageButtons::Ok));
+    EXPECT_EQ(From(journal, "progress.hide"), expected);
+    EXPECT_FALSE(rig.ui.progressShown);
+    EXPECT_FALSE(rig.ui.waitShown);
+    EXPECT_FALSE(rig.controller->busy());
+    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesPartlyRead);
+}
+
+// Two reads of a logger drive overlap: the end of the first does not close
+// the progress window the second still needs.
+TEST_F(DriveLoaderTest, TheFirstOfTwoOverlappingDriveReadsLeavesTheProgressUp) {
+    FindDrive();
+    rig.controller->OnSelectionMade(LogListMode::DriveFiles, {0});
+    rig.workers.RunOneJob();  // the first read is done; its reports wait in the queue
+    rig.controller->ReadLogCommand();
+    rig.timers.Advance(300);
+    rig.controller->OnSelectionMade(LogListMode::DriveFiles, {2});
+    ASSERT_EQ(rig.workers.PendingJobs(), 1u);
+    while (rig.workers.RunOneReport()) {
+    }
+    EXPECT_TRUE(rig.controller->ReadingFromLogger());
+    EXPECT_TRUE(rig.ui.progressShown);
+    Settle();
+    EXPECT_FALSE(rig.ui.progressShown);
+    EXPECT_EQ(rig.controller->tracks().size(), 2u);
+}
+
+// Nothing readable at all: the message, and a failed session.
+TEST_F(DriveLoaderTest, ADriveOfUnreadableFilesFails) {
+    FindDrive();
+    rig.controller->OnSelectionMade(LogListMode::DriveFiles, {3, 4});
+    Settle();
+    EXPECT_TRUE(rig.controller->tracks().empty());
+    EXPECT_EQ(rig.Take().back(),
+              MessageEntry(root_ + "/track/d.gpx: 파일에 트랙 포인트가 없습니다\n" + root_ +
+                               "/track/e.gpx: 로그파일을 열 수 없습니다",
+                           kLoadLogCaption, MessageIcon::Warning, MessageButtons::Ok));
+    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FileFailed);
+    EXPECT_FALSE(rig.ui.progressShown);
+}
+
+// A lookup still running when the user clears the tracks and loads a file
+// lands nowhere: not on the loaded tracks, and the chain does not go on to
+// replace their stored addresses.
+TEST_F(DownloadTest, ALookupAnsweringAfterAClearAndALoadLeavesTheLoadedTracksAlone) {
+    DownloadTwoTrips();
+    ASSERT_EQ(rig.workers.PendingJobs(), 1u);  // the first track's lookup
+    const std::string path = WriteTracksFile(2);
+    rig.ui.answers = {MessageAnswer::Yes};
+    rig.controller->LoadFile(path, LoadFilter::LogFile);
+    EXPECT_FALSE(rig.ui.progressShown);  // clearing ended the lookups
+    ASSERT_EQ(rig.workers.PendingJobs(), 2u);
+    rig.workers.RunJobAt(1);  // the file is read before the lookup answers
+    while (rig.workers.RunOneReport()) {
+    }
+    ASSERT_EQ(rig.controller->tracks().size(), 2u);
+    rig.Take();
+    Settle();
+    EXPECT_TRUE(rig.Take().empty());  // the late answer touches nothing
+    const std::vector<Track>& tracks = rig.controller->tracks();
+    EXPECT_EQ(tracks[0].startAddress, "start 0");
+    EXPECT_EQ(tracks[0].endAddress, "end 0");
+    EXPECT_EQ(tracks[1].startAddress, "start 1");
+    EXPECT_EQ(tracks[1].endAddress, "end 1");
+    EXPECT_EQ(rig.addresses.calls, 1);
+    EXPECT_FALSE(rig.controller->HasUnsavedChanges());
+    EXPECT_FALSE(rig.ui.progressShown);
+    EXPECT_FALSE(rig.ui.waitShown);
+}
+
+struct MergeDuringLookupCase {
+    const char* name;
+    std::vector<int> merged;
+};
+
+class MergeDuringLookupTest : public ControllerTest,
+                              public ::testing::WithParamInterface<MergeDuringLookupCase> {};
+
+// A merge while addresses are looked up: every answer lands on the track it
+// was asked for, or nowhere when that track was merged away; a merged track
+// one of whose parts still waited is looked up itself.
+TEST_P(MergeDuringLookupTest, EveryTrackEndsWithTheAddressesOfItsOwnEnds) {
+    ListHistories({{Fix(1000, 37.1f, 127.1f), Fix(1060, 37.11f, 127.11f)},
+                   {Fix(8000, 37.2f, 127.2f), Fix(8060, 37.21f, 127.21f)},
+                   {Fix(15000, 37.3f, 127.3f), Fix(15060, 37.31f, 127.31f)}});
+    rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0, 1, 2});
+    SendRecords(0);
+    SendRecords(1);
+    SendRecords(2);
+    ASSERT_EQ(rig.controller->tracks().size(), 3u);
+    rig.workers.RunOneJob();
+    rig.workers.RunOneReport();  // the first track has its addresses; the second is asked
+    ASSERT_EQ(rig.workers.PendingJobs(), 1u);
+    rig.controller->OnMergeConfirmed(GetParam().merged);
+    ASSERT_EQ(rig.controller->tracks().size(), 2u);
+    EXPECT_TRUE(rig.ui.progressShown);
+    Settle();
+    ExpectOwnAddresses(rig.controller->tracks());
+    EXPECT_FALSE(rig.ui.progressShown);
+    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::TracksReady);
+    EXPECT_EQ(rig.ui.panel.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Merges, MergeDuringLookupTest,
+    ::testing::Values(MergeDuringLookupCase{"TheAnsweredTrackAndAWaitingOne", {0, 2}},
+                      MergeDuringLookupCase{"TheAskedTrackAndAWaitingOne", {1, 2}},
+                      MergeDuringLookupCase{"TheAnsweredTrackAndTheAskedOne", {0, 1}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Yes in the next log file list clears the tracks; the lookup that was still
+// running for them must not close the new download's progress window.
+TEST_F(ControllerTest, AnAbandonedLookupLeavesTheNextDownloadsProgressAlone) {
+    ListHistories({{Fix(1000, 37.5f, 127.0f), Fix(1060, 37.6f, 127.1f)}});
+    rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0});
+    SendRecords(0);
+    ASSERT_EQ(rig.workers.PendingJobs(), 1u);
+    ListHistories({{Fix(9000, 35.1f, 129.0f), Fix(9060, 35.2f, 129.1f)}});
+    rig.ui.answers = {MessageAnswer::Yes};
+    rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0});
+    ASSERT_TRUE(rig.ui.progressShown);
+    rig.Take();
+    Settle();  // the old lookup answers while the download runs
+    EXPECT_TRUE(rig.Take().empty());
+    EXPECT_TRUE(rig.ui.progressShown);
+    SendRecords(0);
     Settle();
     ASSERT_EQ(rig.controller->tracks().size(), 1u);
-    const Lines journal = rig.Take();
-    const Lines end =
-        From(journal, Message(kCannotOpenLogText, kLoadLogCaption, MessageIcon::Warning));
-    ASSERT_GE(end.size(), 4u);
-    EXPECT_EQ(end[1], "progress.hide");
-    EXPECT_EQ(end[3], "panel.fill 1");
+    ExpectOwnAddresses(rig.controller->tracks());
     EXPECT_FALSE(rig.ui.progressShown);
-    EXPECT_FALSE(rig.controller->busy());
+}
+
+// Whatever became of the file, a load that showed the wait window closes it,
+// and what could be read is kept.
+TEST_F(ControllerTest, EveryFileLoadClosesItsWaitWindowAndKeepsWhatWasRead) {
+    const std::string dat = WriteTracksFile(2);
+    std::string datBytes;
+    {
+        std::ifstream in(dat, std::ios::binary);
+        datBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    struct Case {
+        const char* name;
+        std::string contents;
+        LoadFilter filter;
+        const char* message;
+        std::size_t tracks;
+        SessionOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"not XML", "lat,lon\n37.5,127.0\n", LoadFilter::Gpx, kCannotOpenLogText, 0,
+         SessionOutcome::FileFailed},
+        {"no complete point", "<gpx><trk><trkseg><trkpt lat=\"37.5\" lon=\"127", LoadFilter::Gpx,
+         "파일에 트랙 포인트가 없습니다", 0, SessionOutcome::FileFailed},
+        {"GPX cut after one point",
+         "<gpx><trk><trkseg><trkpt lat=\"37.5\" lon=\"127\"/><trkpt lat=\"37.6\" lon=\"12",
+         LoadFilter::Gpx, "로그파일이 손상되어 트랙 포인트 1개만 불러왔습니다.", 1,
+         SessionOutcome::FilesPartlyRead},
+        {".dat cut inside its second track", datBytes.substr(0, datBytes.size() - 8),
+         LoadFilter::LogFile, "로그파일이 손상되어 트랙 1개만 불러왔습니다.", 1,
+         SessionOutcome::FilesPartlyRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.Create();
+        const std::string path =
+            rig.scratch.File(std::string("case.") + (c.filter == LoadFilter::Gpx ? "gpx" : "dat"));
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.contents;
+        }
+        rig.controller->LoadFile(path, c.filter);
+        Settle();
+        const Lines journal = rig.Take();
+        EXPECT_TRUE(Contains(journal, "wait.show"));
+        EXPECT_FALSE(rig.ui.waitShown);
+        EXPECT_EQ(journal.back(), Message(c.message, kLoadLogCaption, MessageIcon::Exclamation));
+        EXPECT_EQ(rig.controller->tracks().size(), c.tracks);
+        EXPECT_EQ(rig.observer.outcomes.back(), c.outcome);
+        EXPECT_FALSE(rig.controller->HasUnsavedChanges());  // loaded as the file is
+    }
+}
+
+// Through the load command, a logger file cut at any tag boundary or inside a
+// number: its complete points are loaded, the user hears what happened, and
+// the wait window closes.
+TEST_F(ControllerTest, ALoggerFileCutAnywhereLoadsItsCompletePointsAndSaysSo) {
+    const std::string full =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"37.5\" lon=\"127.0\"><ele>1.5</ele></trkpt>\n"
+        "<trkpt lat=\"37.6\" lon=\"127.1\"/>\n</trkseg></trk></gpx>\n";
+    const std::size_t ends[] = {full.find("</trkpt>") + 8, full.find("127.1\"/>") + 8};
+    const std::size_t rootOpen = full.find('>', full.find("<gpx")) + 1;
+    const std::size_t complete = full.find("</gpx>") + 6;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (full[i] == '<') {
+            cuts.push_back(i);
+        } else if (full[i] == '>') {
+            cuts.push_back(i + 1);
+        }
+    }
+    for (const char* number : {"37.5", "1.5<", "127.1"}) {
+        cuts.push_back(full.find(number) + 2);
+    }
+    const std::string path = rig.scratch.File("cut.gpx");
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        rig.Create();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << full.substr(0, cut);
+        }
+        rig.controller->LoadFile(path, LoadFilter::Gpx);
+        Settle();
+        const std::size_t kept = (ends[0] <= cut ? 1u : 0u) + (ends[1] <= cut ? 1u : 0u);
+        const Lines journal = rig.Take();
+        EXPECT_FALSE(rig.ui.waitShown);
+        if (cut >= complete) {
+            EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesLoaded);
+        } else if (kept > 0) {
+            EXPECT_EQ(journal.back(), Message(("로그파일이 손상되어 트랙 포인트 " +
+                                               std::to_string(kept) + "개만 불러왔습니다.")
+                                                  .c_str(),
+                                              kLoadLogCaption, MessageIcon::Exclamation));
+            EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesPartlyRead);
+        } else {
+            EXPECT_EQ(journal.back(), Message(cut >= rootOpen ? "파일에 트랙 포인트가 없습니다"
+                                                              : kCannotOpenLogText,
+                                              kLoadLogCaption, MessageIcon::Exclamation));
+            EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FileFailed);
+        }
+        ASSERT_EQ(rig.controller->tracks().size(), kept > 0 ? 1u : 0u);
+        if (kept > 0) {
+            EXPECT_EQ(rig.controller->tracks()[0].points.size(), kept);
+            EXPECT_EQ(
+                rig.controller->tracks()[0].endAddress,
+                kept == 1 ? TableAddresses::Text(37.5, 127.0) : TableAddresses::Text(37.6, 127.1));
+        }
+    }
+}
+
+// Tracks differ from what was last saved or loaded: that is what closing the
+// window asks about. Ticks and colours are not kept in a file and do not count.
+TEST_F(ControllerTest, UnsavedChangesAreTracksThatDifferFromTheLastSaveOrLoad) {
+    auto unsaved = [this] { return rig.controller->HasUnsavedChanges(); };
+    EXPECT_FALSE(unsaved());
+    LoadTracks(2);
+    EXPECT_FALSE(unsaved());
+    rig.controller->OnTrackVisibilityChanged(0, false);
+    EXPECT_FALSE(unsaved());
+    rig.controller->OnTrackPurposeEdited(1, "고객 방문");
+    EXPECT_TRUE(unsaved());
+    rig.controller->OnTrackPurposeEdited(1, "");
+    EXPECT_FALSE(unsaved());  // back as it was
+    rig.controller->OnTrackUsageEdited(0, "출퇴근용");
+    EXPECT_TRUE(unsaved());
+    // A file without the unticked track, and a CSV, leave work unsaved.
+    ASSERT_TRUE(rig.controller->SaveTracks(rig.scratch.File("some"), SaveFormat::LogFile, true));
+    EXPECT_TRUE(unsaved());
+    ASSERT_TRUE(rig.controller->SaveTracks(rig.scratch.File("path"), SaveFormat::PathCsv, false));
+    EXPECT_TRUE(unsaved());
+    ASSERT_TRUE(rig.controller->SaveTracks(rig.scratch.File("all"), SaveFormat::LogFile, false));
+    EXPECT_FALSE(unsaved());
+    // Tracks loaded beside saved ones are as saved; beside changed ones the
+    // change stays unsaved.
+    LoadTracks(1, MessageAnswer::No);
+    EXPECT_FALSE(unsaved());
+    rig.controller->OnMergeConfirmed({0, 1});
+    EXPECT_TRUE(unsaved());
+    LoadTracks(1, MessageAnswer::No);
+    EXPECT_TRUE(unsaved());
+    ASSERT_TRUE(rig.controller->SaveTracks(rig.scratch.File("all"), SaveFormat::LogFile, false));
+    EXPECT_FALSE(unsaved());
+    // Tracks from a logger are unsaved from the moment they are made.
+    ListHistories({{Fix(1000, 37.5f, 127.0f), Fix(1060, 37.6f, 127.1f)}});
+    rig.ui.answers = {MessageAnswer::No};
+    rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0});
+    SendRecords(0);
+    EXPECT_TRUE(unsaved());
+    Settle();
+    EXPECT_TRUE(unsaved());
+    // Clearing leaves nothing to lose.
+    rig.ui.answers = {MessageAnswer::Yes};
+    rig.controller->LoadFile(rig.scratch.File("none"), LoadFilter::AllFiles);
+    EXPECT_FALSE(unsaved());
 }
 
 TEST_F(ControllerTest, WorkerReportsAfterTheControllerIsGoneDoNothing) {

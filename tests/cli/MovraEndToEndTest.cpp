@@ -318,6 +318,101 @@ TEST_F(MovraEndToEnd, ALoggerDriveIsReadWhenNoPortAnswers) {
     EXPECT_EQ(tracks[0]["points"][1]["lon"].get<float>(), 127.02f);
 }
 
+// A logger file written up to the third point, in the shape the loggers write.
+std::string LoggerGpx() {
+    return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"logger\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+           "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
+           "<trkpt lat=\"37.51\" lon=\"127.02\"><time>2024-05-13T00:10:00Z</time></trkpt>\n"
+           "<trkpt lat=\"37.52\" lon=\"127.04\"><time>2024-05-13T00:20:00Z</time></trkpt>\n"
+           "</trkseg></trk></gpx>\n";
+}
+
+// The logger file cut `before` the n-th occurrence (from 1) of `mark`, or
+// `inside` it by that many bytes.
+std::string CutAt(const std::string& mark, int n, std::size_t inside = 0) {
+    const std::string gpx = LoggerGpx();
+    std::size_t at = std::string::npos;
+    for (int i = 0; i < n; ++i) {
+        at = gpx.find(mark, at == std::string::npos ? 0 : at + 1);
+    }
+    return gpx.substr(0, at + inside);
+}
+
+// A logger's drive with good, damaged and unreadable files: every file is
+// tried, what could be read is written, the files not read in full are named
+// on stderr, and the status is 1.
+TEST_F(MovraEndToEnd, ADriveWithDamagedFilesGivesWhatWasReadAndExitsOne) {
+    const std::string track = dir_ / "stick/track";
+    std::filesystem::create_directories(track);
+    testing::WriteFile(track + "/a.gpx", LoggerGpx());
+    testing::WriteFile(track + "/b.gpx", CutAt("<trkpt", 2));
+    testing::WriteFile(track + "/c.gpx", CutAt("127.04", 1, 3));  // inside a number
+    testing::WriteFile(track + "/d.gpx", "not a logger file");
+    testing::WriteFile(track + "/e.gpx", LoggerGpx());
+    ProcessOptions options;
+    options.set["MOVRA_DRIVE_ROOTS"] = dir_ / "stick";
+    const ProcessResult result = Movra({"read", "--no-geocode", "--json"}, options);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const auto tracks = JsonLines(result.out);
+    ASSERT_EQ(tracks.size(), 4u);
+    const std::size_t points[] = {3, 1, 2, 3};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tracks[i]["points"].size(), points[i]) << i;
+    }
+    for (const std::string& line :
+         {track + "/b.gpx: 로그파일이 손상되어 트랙 포인트 1개만 불러왔습니다.",
+          track + "/c.gpx: 로그파일이 손상되어 트랙 포인트 2개만 불러왔습니다.",
+          track + "/d.gpx: 로그파일을 열 수 없습니다",
+          "movra: " + track + "/b.gpx: the log file is damaged; only 1 track points were read",
+          "movra: " + track + "/d.gpx: the log file cannot be opened"}) {
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+    }
+    EXPECT_EQ(result.err.find(track + "/a.gpx:"), std::string::npos);
+}
+
+// Convert reads the complete points of a damaged logger file and still writes
+// its outputs, with status 1; a file that gives no point stops it with nothing
+// written.
+TEST_F(MovraEndToEnd, ConvertKeepsTheCompletePointsOfADamagedFile) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        int exitCode;
+        std::size_t points;  // of the damaged file's track; 0: nothing written
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"cut after two points", CutAt("<trkpt", 3), 1, 2,
+         "로그파일이 손상되어 트랙 포인트 2개만 불러왔습니다."},
+        {"cut inside the third time", CutAt("00:20", 1, 2), 1, 2,
+         "로그파일이 손상되어 트랙 포인트 2개만 불러왔습니다."},
+        {"cut before the first point", CutAt("<trkpt", 1), 1, 0, "파일에 트랙 포인트가 없습니다"},
+        {"cut inside the declaration", CutAt("version", 1, 3), 1, 0, "로그파일을 열 수 없습니다"},
+        {"whole", LoggerGpx(), 0, 3, ""},
+    };
+    testing::WriteFile(dir_ / "good.gpx", LoggerGpx());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriteFile(dir_ / "cut.gpx", c.contents);
+        const ProcessResult result =
+            Movra({"convert", dir_ / "cut.gpx", dir_ / "good.gpx", "--no-geocode", "--json"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(result.err.find("[로그파일 불러오기] " + c.message), std::string::npos)
+                << result.err;
+        }
+        if (c.points == 0) {
+            EXPECT_EQ(result.out, "");
+            continue;
+        }
+        const auto tracks = JsonLines(result.out);
+        ASSERT_EQ(tracks.size(), 2u);
+        EXPECT_EQ(tracks[0]["points"].size(), c.points);
+        EXPECT_EQ(tracks[1]["points"].size(), 3u);
+    }
+}
+
 TEST_F(MovraEndToEnd, ConvertLoadsTheFilesInOrderIntoOneList) {
     testing::WriteFile(
         dir_ / "trip.gpx",

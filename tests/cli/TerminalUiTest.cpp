@@ -75,6 +75,33 @@ TEST(EnglishForTest, AMessageWithAPortNameKeepsTheNameInEnglish) {
     }
 }
 
+// The damaged-file messages carry their count, and the drive reader's closing
+// message names a file on each line: each gets its English line.
+TEST(EnglishForTest, CountsAndFileListsAreTranslatedLineByLine) {
+    EXPECT_EQ(EnglishFor("로그파일이 손상되어 트랙 포인트 12개만 불러왔습니다."),
+              "the log file is damaged; only 12 track points were read");
+    EXPECT_EQ(EnglishFor("로그파일이 손상되어 트랙 3개만 불러왔습니다."),
+              "the log file is damaged; only 3 tracks were read");
+    EXPECT_EQ(EnglishFor("/m/track/b.gpx: 로그파일이 손상되어 트랙 포인트 1개만 불러왔습니다.\n"
+                         "/m/track/d.gpx: 파일에 트랙 포인트가 없습니다\n"
+                         "/m/track/e.gpx: 로그파일을 열 수 없습니다"),
+              "/m/track/b.gpx: the log file is damaged; only 1 track points were read\n"
+              "/m/track/d.gpx: the file holds no track point\n"
+              "/m/track/e.gpx: the log file cannot be opened");
+    EXPECT_EQ(EnglishFor("로그파일이 손상되어 트랙 포인트 x개만 불러왔습니다."), "");
+    EXPECT_EQ(EnglishFor("a.gpx: 알 수 없는 말\nb.gpx: 로그파일을 열 수 없습니다"), "");
+}
+
+TEST_F(TerminalUiTest, EveryEnglishLineOfAMessageIsMarked) {
+    Make(false, false);
+    ui_->ShowMessage("a.gpx: 로그파일을 열 수 없습니다\nb.gpx: 파일에 트랙 포인트가 없습니다",
+                     kLoadLogCaption, MessageIcon::Warning, MessageButtons::Ok);
+    EXPECT_EQ(Shown(),
+              "[로그파일 불러오기] a.gpx: 로그파일을 열 수 없습니다\nb.gpx: 파일에 트랙 포인트가 "
+              "없습니다\nmovra: a.gpx: the log file cannot be opened\nmovra: b.gpx: the file holds "
+              "no track point\n");
+}
+
 TEST_F(TerminalUiTest, QuestionsTakeThePresetAnswerElseTheCautiousOneWithoutATerminal) {
     Make(false, false);
     ui_->SetAnswer(kEraseQuestionText, MessageAnswer::Yes);

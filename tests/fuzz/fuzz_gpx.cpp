@@ -1,6 +1,6 @@
 // Feeds the GPX reader any bytes: it must not crash, hang or nest itself to
-// death; a track it builds is complete; and exporting that track and reading
-// the export gives the same points.
+// death; a track it builds (also from a damaged file) is complete; and
+// exporting that track and reading the export gives the same points.
 
 #include <cmath>
 #include <cstddef>
@@ -26,15 +26,17 @@ bool SamePoint(const movra::TrackPoint& a, const movra::TrackPoint& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     movra::Track track;
-    if (!movra::ParseGpx(bytes, track) || track.points.empty()) {
+    const movra::LoadStatus status = movra::ParseGpx(bytes, track);
+    if (status != movra::LoadStatus::Ok && status != movra::LoadStatus::Damaged) {
         Check(track.points.empty() && track.name.empty());
         return 0;
     }
-    Check(!track.name.empty() && !track.duration.empty() && !track.startPosition.empty());
+    Check(!track.points.empty() && !track.name.empty() && !track.duration.empty() &&
+          !track.startPosition.empty());
     Check(track.selected == 1 && (track.color >> 24) == 0);
 
     movra::Track again;
-    Check(movra::ParseGpx(movra::EncodeGpx({track}, false), again));
+    Check(movra::ParseGpx(movra::EncodeGpx({track}, false), again) == movra::LoadStatus::Ok);
     Check(again.points.size() == track.points.size());
     for (std::size_t i = 0; i < track.points.size(); ++i) {
         Check(SamePoint(again.points[i], track.points[i]));

@@ -21,8 +21,18 @@ constexpr std::int32_t kMay1At0030Utc = 1714523400;  // 2024-05-01 09:30 in Kore
 
 Track Parsed(const std::string& gpx) {
     Track track;
-    EXPECT_TRUE(ParseGpx(gpx, track)) << gpx;
+    EXPECT_EQ(ParseGpx(gpx, track), LoadStatus::Ok) << gpx;
     return track;
+}
+
+TrackPoint Point(std::int32_t time, float lat, float lon, float altitude, float speed) {
+    TrackPoint p;
+    p.time = time;
+    p.lat = lat;
+    p.lon = lon;
+    p.altitude = altitude;
+    p.speed = speed;
+    return p;
 }
 
 std::string InGpx(const std::string& body) {
@@ -76,11 +86,11 @@ TEST(GpxFileTest, TrackPointAttributesAndElementsAreReadByName) {
         // lon before lat, indentation, single quotes, everything on one line
         "    <trkpt lon='127.0' lat='37.5'><time>2024-05-01T00:30:00Z</time><ele> 12.5 </ele>"
         "<speed>12.5</speed></trkpt>",
-        // GPX 1.1 with the speed in an extension
+        // GPX 1.1 with the speed in the program's own extension
         "<trkpt lat=\"37.5\" lon=\"127.0\"><ele>12.5</ele><time>2024-05-01T09:30:00+09:00</time>"
-        "<extensions><gpxtpx:TrackPointExtension "
-        "xmlns:gpxtpx=\"x\"><gpxtpx:speed>12.5</gpxtpx:speed>"
-        "</gpxtpx:TrackPointExtension></extensions></trkpt>",
+        "<extensions><movra:speed "
+        "xmlns:movra=\"urn:movraworks:movraviewer:gpx:1\">12.5</movra:speed>"
+        "</extensions></trkpt>",
     };
     TrackPoint expected;
     expected.lat = 37.5f;
@@ -233,7 +243,9 @@ TEST(GpxFileTest, FilesThatGiveNoTrackTellTheUserWhy) {
         {"missing file", std::nullopt, LoadStatus::OpenFailed, "로그파일을 열 수 없습니다", false},
         {"not XML", std::string("lat,lon\n37.5,127.0\n"), LoadStatus::OpenFailed,
          "로그파일을 열 수 없습니다", true},
-        {"cut-off XML", InGpx("<trkpt lat=\"1\" lon=\"2\">").substr(0, 80), LoadStatus::OpenFailed,
+        {"cut-off XML", InGpx("<trkpt lat=\"1\" lon=\"2\">").substr(0, 80),
+         LoadStatus::NoTrackPoints, "파일에 트랙 포인트가 없습니다", true},
+        {"cut before its root element", InGpx("").substr(0, 40), LoadStatus::OpenFailed,
          "로그파일을 열 수 없습니다", true},
         {"empty file", std::string(), LoadStatus::OpenFailed, "로그파일을 열 수 없습니다", true},
         {"no track point", InGpx("<wpt lat=\"1\" lon=\"2\"/>"), LoadStatus::NoTrackPoints,
@@ -262,6 +274,176 @@ TEST(GpxFileTest, FilesThatGiveNoTrackTellTheUserWhy) {
     EXPECT_EQ(LoadGpxFile(dir.path().string(), 0, {}).status, LoadStatus::OpenFailed);
 }
 
+// Only GPX's own elements count (no namespace, or GPX 1.0 or 1.1), and for the
+// speed also the program's own extension, which its export writes. Another
+// vocabulary's element of the same name is another quantity: gpxtpx:speed is
+// metres per second.
+TEST(GpxFileTest, ElementsCountOnlyInTheGpxNamespacesAndOurSpeedExtension) {
+    struct Case {
+        const char* name;
+        std::string gpx;
+        std::vector<TrackPoint> points;
+    };
+    const std::string gpx11 = "http://www.topografix.com/GPX/1/1";
+    const std::vector<Case> cases = {
+        {"GPX 1.1 as the default namespace",
+         "<gpx xmlns=\"" + gpx11 +
+             "\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>3</ele><speed>4</speed></trkpt>"
+             "</trkseg></trk></gpx>",
+         {Point(0, 1, 2, 3, 4)}},
+        {"GPX 1.0 with a prefix",
+         "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/0\"><g:trk><g:trkseg>"
+         "<g:trkpt lat=\"1\" lon=\"2\"><g:ele>3</g:ele><g:speed>4</g:speed></g:trkpt>"
+         "</g:trkseg></g:trk></g:gpx>",
+         {Point(0, 1, 2, 3, 4)}},
+        {"our speed extension",
+         "<gpx xmlns=\"" + gpx11 +
+             "\" xmlns:movra=\"urn:movraworks:movraviewer:gpx:1\"><trk><trkseg>"
+             "<trkpt lat=\"1\" lon=\"2\"><extensions><movra:speed>4</movra:speed></extensions>"
+             "</trkpt></trkseg></trk></gpx>",
+         {Point(0, 1, 2, 0, 4)}},
+        {"a Garmin speed is not ours",
+         "<gpx xmlns=\"" + gpx11 +
+             "\" xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\">"
+             "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>3</ele><extensions>"
+             "<gpxtpx:TrackPointExtension><gpxtpx:speed>9</gpxtpx:speed>"
+             "</gpxtpx:TrackPointExtension></extensions></trkpt></trkseg></trk></gpx>",
+         {Point(0, 1, 2, 3, 0)}},
+        {"a foreign default namespace inside an extension",
+         "<gpx xmlns=\"" + gpx11 +
+             "\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><extensions><ext xmlns=\"urn:other\">"
+             "<speed>9</speed><ele>8</ele></ext></extensions></trkpt></trkseg></trk></gpx>",
+         {Point(0, 1, 2, 0, 0)}},
+        {"foreign track points and times",
+         "<gpx><trkpt lat=\"1\" lon=\"2\"><x:time xmlns:x=\"urn:other\">2024-05-01T00:30:00Z"
+         "</x:time></trkpt><x:trkpt xmlns:x=\"urn:other\" lat=\"5\" lon=\"6\"/></gpx>",
+         {Point(0, 1, 2, 0, 0)}},
+        {"an undeclared prefix",
+         "<gpx><trkpt lat=\"1\" lon=\"2\"><q:ele>3</q:ele></trkpt></gpx>",
+         {Point(0, 1, 2, 0, 0)}},
+        {"xmlns=\"\" leaves a foreign default namespace",
+         "<gpx xmlns=\"urn:other\"><trkpt lat=\"1\" lon=\"2\"/><trkpt xmlns=\"\" lat=\"3\" "
+         "lon=\"4\"/></gpx>",
+         {Point(0, 3, 4, 0, 0)}},
+        {"a declaration holds only inside its element",
+         "<gpx xmlns:p=\"urn:other\"><trkpt lat=\"1\" lon=\"2\"><a xmlns:p=\"" + gpx11 +
+             "\"><p:ele>3</p:ele></a><p:speed>9</p:speed></trkpt></gpx>",
+         {Point(0, 1, 2, 3, 0)}},
+    };
+    for (const Case& c : cases) {
+        Track t;
+        const LoadStatus status = ParseGpx(c.gpx, t);
+        EXPECT_EQ(status, LoadStatus::Ok) << c.name;
+        EXPECT_EQ(t.points, c.points) << c.name;
+    }
+}
+
+// A logger unplugged or switched off while writing leaves its file cut
+// anywhere. Every trkpt closed before the cut is kept; the point being written
+// is lost, also when the cut falls inside one of its numbers.
+TEST(GpxFileTest, AFileCutShortKeepsEveryCompletePointBeforeTheCut) {
+    ScopedTimeZone zone("UTC");
+    const std::string full =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"logger\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "<trk>\n<start>2024-05-01T00:30:00Z</start>\n<trkseg>\n"
+        "<trkpt lat=\"37.5\" lon=\"127.0\">\n<ele>12.5</ele>\n"
+        "<time>2024-05-01T00:30:00Z</time>\n<speed>30.5</speed>\n</trkpt>\n"
+        "<trkpt lat=\"37.625\" lon=\"127.125\"><time>2024-05-01T00:31:00Z</time></trkpt>\n"
+        "<trkpt lat=\"37.75\" lon=\"127.25\"/>\n"
+        "</trkseg>\n<tripdist>1234.0</tripdist>\n</trk>\n</gpx>\n";
+    const Track whole = Parsed(full);
+    ASSERT_EQ(whole.points.size(), 3u);
+    ASSERT_EQ(whole.distance, "1.234 KM");
+
+    // Where each point's element ends, where the root's start tag ends and
+    // where the document is complete.
+    const std::size_t first = full.find("</trkpt>") + 8;
+    const std::size_t ends[] = {first, full.find("</trkpt>", first) + 8,
+                                full.find("127.25\"/>") + 9};
+    const std::size_t rootOpen = full.find('>', full.find("<gpx")) + 1;
+    const std::size_t complete = full.find("</gpx>") + 6;
+
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (full[i] == '<') {
+            cuts.push_back(i);
+        } else if (full[i] == '>') {
+            cuts.push_back(i + 1);
+        }
+    }
+    for (const char* number : {"37.5", "12.5", "30.5", "00:31", "127.125", "37.75", "1234.0"}) {
+        cuts.push_back(full.find(number) + 2);
+    }
+    for (const std::size_t cut : cuts) {
+        const std::string prefix = full.substr(0, cut);
+        std::size_t kept = 0;
+        while (kept < 3 && ends[kept] <= cut) {
+            ++kept;
+        }
+        Track t;
+        const LoadStatus status = ParseGpx(prefix, t);
+        const std::string where = "cut at " + std::to_string(cut) + ": ..." +
+                                  prefix.substr(prefix.size() - std::min<std::size_t>(cut, 24));
+        if (cut >= complete) {
+            EXPECT_EQ(status, LoadStatus::Ok) << where;
+        } else if (kept > 0) {
+            EXPECT_EQ(status, LoadStatus::Damaged) << where;
+        } else {
+            EXPECT_EQ(status, cut >= rootOpen ? LoadStatus::NoTrackPoints : LoadStatus::OpenFailed)
+                << where;
+        }
+        EXPECT_EQ(t.points, std::vector<TrackPoint>(whole.points.begin(),
+                                                    whole.points.begin() + std::ptrdiff_t(kept)))
+            << where;
+        if (kept > 0) {
+            EXPECT_EQ(t.name, whole.name) << where;
+            // A distance cut inside its number is no distance.
+            EXPECT_EQ(t.distance, prefix.find("</tripdist>") != std::string::npos ? "1.234 KM" : "")
+                << where;
+        }
+    }
+
+    // With a byte order mark the same points are kept; in another encoding
+    // the point that may still be open at the cut is given up.
+    Track marked;
+    EXPECT_EQ(ParseGpx("\xEF\xBB\xBF" + full.substr(0, ends[1]), marked), LoadStatus::Damaged);
+    EXPECT_EQ(marked.points.size(), 2u);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : full.substr(0, ends[1])) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    Track wide;
+    EXPECT_EQ(ParseGpx(utf16, wide), LoadStatus::Damaged);
+    EXPECT_EQ(wide.points.size(), 1u);
+}
+
+TEST(GpxFileTest, LoaderKeepsADamagedFilesPointsAndSaysHowMany) {
+    ScratchDir dir;
+    const std::string path = dir.File("cut.gpx");
+    const std::string gpx = InGpx(
+        "<trkpt lat=\"37.5\" lon=\"127.0\"/><trkpt lat=\"37.6\" lon=\"127.1\"></trkpt>"
+        "<trkpt lat=\"37.7\" lon=\"127.2\"><ele>12.5</ele>");
+    WriteBytes(path, gpx.substr(0, gpx.find("<ele>12") + 7));  // cut inside the number
+    int lookups = 0;
+    LoadCallbacks callbacks;
+    callbacks.lookUpAddresses = [&](AddressRequest& r) {
+        ++lookups;
+        r.startAddress = "start";
+        r.endAddress = "end";
+    };
+    const LoadResult r = LoadGpxFile(path, 2, callbacks);
+    EXPECT_EQ(r.status, LoadStatus::Damaged);
+    EXPECT_EQ(r.message, "로그파일이 손상되어 트랙 포인트 2개만 불러왔습니다.");
+    EXPECT_EQ(r.caption, "로그파일 불러오기");
+    ASSERT_EQ(r.tracks.size(), 1u);
+    EXPECT_EQ(r.tracks[0].points.size(), 2u);
+    EXPECT_EQ(r.tracks[0].endAddress, "end");
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(r.mapCalls.back(), "showRawPath('2','1')");
+}
+
 TEST(GpxFileTest, DeeplyNestedElementsDoNotExhaustTheStack) {
     std::string gpx = "<gpx><trkpt lat=\"1\" lon=\"2\">";
     for (int i = 0; i < 200000; ++i) {
@@ -278,16 +460,6 @@ TEST(GpxFileTest, DeeplyNestedElementsDoNotExhaustTheStack) {
 }
 
 // --- Export -------------------------------------------------------------------
-
-TrackPoint Point(std::int32_t time, float lat, float lon, float altitude, float speed) {
-    TrackPoint p;
-    p.time = time;
-    p.lat = lat;
-    p.lon = lon;
-    p.altitude = altitude;
-    p.speed = speed;
-    return p;
-}
 
 std::vector<Track> ExportTracks() {
     Track a;
