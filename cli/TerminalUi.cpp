@@ -83,11 +83,10 @@ std::string EnglishForOne(std::string_view text) {
         }
         const std::string_view before = t.korean.substr(0, at);
         const std::string_view after = t.korean.substr(at + 2);
-        if (koreanText.size() >= before.size() + after.size() &&
-            koreanText.compare(0, before.size(), before) == 0 &&
-            koreanText.compare(koreanText.size() - after.size(), after.size(), after) == 0) {
-            const std::string value =
-                koreanText.substr(before.size(), koreanText.size() - before.size() - after.size());
+        if (text.size() >= before.size() + after.size() && text.starts_with(before) &&
+            text.ends_with(after)) {
+            const std::string value(
+                text.substr(before.size(), text.size() - before.size() - after.size()));
             return FormatMessage(t.english, value);
         }
     }

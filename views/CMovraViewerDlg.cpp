@@ -327,7 +327,6 @@ void CMovraViewerDlg::OpenNextFile() {
                                   ? LoadFilter::Gpx
                                   : LoadFilter::LogFile;
     tracef("opening %s\r\n", qUtf8Printable(fileBeingOpened_));
-    ++fileLoadsRunning_;  // read from a file the user has
     controller_->LoadFile(fileBeingOpened_.toStdString(), filter);
 }
 
@@ -443,8 +442,9 @@ void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
         (outcome == SessionOutcome::FileSaved || outcome == SessionOutcome::FileFailed)) {
         saveOutcome_ = outcome;
     }
-    const bool fileDone =
-        outcome == SessionOutcome::FilesLoaded || outcome == SessionOutcome::FileFailed;
+    const bool fileDone = outcome == SessionOutcome::FilesLoaded ||
+                          outcome == SessionOutcome::FilesPartlyRead ||
+                          outcome == SessionOutcome::FileFailed;
     if (!fileBeingOpened_.isEmpty() && fileDone && !saving_) {
         tracef("%s: %zu tracks shown\r\n", qUtf8Printable(fileBeingOpened_),
                controller_ ? controller_->tracks().size() : std::size_t(0));
