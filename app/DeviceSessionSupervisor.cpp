@@ -5,8 +5,8 @@
 #include "app/TimerService.h"
 #include "app/UserInterface.h"
 #include "protocol/Sentence.h"
-#include "protocol/Trace.h"
-#include "serial/SerialLink.h"
+#include "base/Trace.h"
+#include "app/SerialLink.h"
 #include "tracks/DriveScan.h"
 
 namespace movra {

@@ -1,7 +1,7 @@
 #include "app/ExtendedSettings.h"
 
-#include "protocol/TextNumbers.h"
-#include "protocol/Trace.h"
+#include "base/TextNumbers.h"
+#include "base/Trace.h"
 
 namespace movra {
 

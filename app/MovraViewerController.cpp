@@ -10,7 +10,7 @@
 #include "geocode/GeocodeConfig.h"
 #include "protocol/MtkDecoder.h"
 #include "protocol/Sentence.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/CsvExport.h"
 #include "tracks/GpxFile.h"

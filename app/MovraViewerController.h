@@ -4,7 +4,7 @@
 // tracks, the protocol state, the settings and the device session, reacts to
 // every controller event (the codes of ProtocolEvent.h) and carries out the
 // menu commands. It talks to the outside only through the interfaces in this
-// folder and serial/SerialLink.h, so the Qt window, the `movra` tool and the
+// folder (the serial link among them), so the Qt window, the `movra` tool and the
 // tests drive the very same code.
 //
 // Threads: everything here runs on the UI thread. Workers (decoder, address
@@ -41,7 +41,7 @@
 #include "app/WorkerRunner.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/ProtocolEvent.h"
-#include "serial/SerialLink.h"
+#include "app/SerialLink.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/TrackModel.h"

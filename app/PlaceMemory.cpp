@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "app/SettingsFile.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tracks/FixedText.h"
 #include "tracks/Geodesy.h"
 #include "tracks/SafeFile.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/JsString.h"
-#include "protocol/TextNumbers.h"
+#include "base/TextNumbers.h"
 #include "tracks/FixedText.h"
 
 namespace movra {

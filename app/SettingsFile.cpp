@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "protocol/TextNumbers.h"
-#include "protocol/Trace.h"
+#include "base/TextNumbers.h"
+#include "base/Trace.h"
 #include "tracks/Cp949.h"
 #include "tracks/SafeFile.h"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace fs = std::filesystem;

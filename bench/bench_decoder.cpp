@@ -13,7 +13,7 @@
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
 #include "protocol/MtkDecoder.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace {
 

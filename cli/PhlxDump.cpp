@@ -1,6 +1,6 @@
 #include "cli/PhlxDump.h"
 
-#include "protocol/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "protocol/LoggerProtocol.h"
 
 namespace movra::cli {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "geocode/AddressName.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace {

@@ -6,10 +6,10 @@
 #include <limits>
 #include <utility>
 
-#include "protocol/LocalTime.h"
+#include "base/LocalTime.h"
 #include "protocol/Sentence.h"
-#include "protocol/TextNumbers.h"
-#include "protocol/Trace.h"
+#include "base/TextNumbers.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace {

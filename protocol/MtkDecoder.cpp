@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "protocol/ByteOrder.h"
-#include "protocol/LocalTime.h"
-#include "protocol/Trace.h"
+#include "base/ByteOrder.h"
+#include "base/LocalTime.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace {

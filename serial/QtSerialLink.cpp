@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace {

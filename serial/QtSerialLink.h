@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/SerialLink.h"
+#include "app/SerialLink.h"
 
 namespace movra {
 

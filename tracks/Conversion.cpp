@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "protocol/LocalTime.h"
-#include "protocol/Trace.h"
+#include "base/LocalTime.h"
+#include "base/Trace.h"
 #include "tracks/FixedText.h"
 #include "tracks/Geodesy.h"
 #include "tracks/StopSplit.h"

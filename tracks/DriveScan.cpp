@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/LogFile.h"
 #include "tracks/MapCalls.h"

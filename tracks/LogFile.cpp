@@ -10,8 +10,8 @@
 #include <streambuf>
 #include <system_error>
 
-#include "protocol/ByteOrder.h"
-#include "protocol/Trace.h"
+#include "base/ByteOrder.h"
+#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/Cp949.h"
 #include "tracks/MapCalls.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <system_error>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "protocol/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "tracks/Cp949.h"
 
 namespace movra {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/Geodesy.h"
 

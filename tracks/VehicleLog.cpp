@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "protocol/TextNumbers.h"
+#include "base/TextNumbers.h"
 #include "tracks/Conversion.h"
 #include "tracks/Geodesy.h"
 

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tracks/LogFile.h"
 #include "tracks/SafeFile.h"
 

@@ -22,7 +22,7 @@
 #include "app/JsString.h"
 #include "app/ReportCalls.h"
 #include "app/VehicleLogCalls.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "views/DialogSupport.h"
 
 static void InitReportResources() {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "protocol/LocalTime.h"
+#include "base/LocalTime.h"
 #include "views/CTickListCtrl.h"
 #include "views/DialogSupport.h"
 

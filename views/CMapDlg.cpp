@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "views/JavaScriptText.h"
 
 namespace movra {

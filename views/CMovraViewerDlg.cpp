@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "app/Messages.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "views/CAboutDlg.h"
 #include "views/CComboListCtrl.h"
 #include "views/CDrivingRecordDlg.h"

@@ -19,7 +19,7 @@
 #include "app/Profile.h"
 #include "app/SettingsFile.h"
 #include "geocode/GeocodeConfig.h"
-#include "protocol/TextNumbers.h"
+#include "base/TextNumbers.h"
 #include "views/DialogSupport.h"
 #include "views/MapPageServer.h"
 

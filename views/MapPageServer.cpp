@@ -8,7 +8,7 @@
 #include <QTcpServer>
 
 #include "app/SettingsFile.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "views/JavaScriptText.h"
 #include "views/MapTileRoute.h"
 

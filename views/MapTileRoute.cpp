@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/ProgramVersion.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace movra {
 

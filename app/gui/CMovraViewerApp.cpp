@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/ProgramVersion.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "views/CMovraViewerDlg.h"
 #include "views/CSplashWindow.h"
 #include "views/ProgramImages.h"

@@ -29,7 +29,7 @@
 #include "app/TimerService.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
-#include "serial/SerialLink.h"
+#include "app/SerialLink.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TimeZone.h"
 

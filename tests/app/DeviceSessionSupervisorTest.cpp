@@ -10,7 +10,7 @@
 
 #include "app/Messages.h"
 #include "protocol/Sentence.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tests/app/ControllerFakes.h"
 
 namespace movra::testing {

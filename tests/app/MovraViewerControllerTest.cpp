@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/Messages.h"
-#include "protocol/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Sentence.h"
 #include "tests/app/ControllerFakes.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/PhlxDump.h"
-#include "protocol/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "protocol/LoggerProtocol.h"
 
 namespace movra::cli {

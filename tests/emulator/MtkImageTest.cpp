@@ -7,7 +7,7 @@
 
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
-#include "protocol/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
 #include "tests/emulator/ExpectedRecords.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "protocol/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
 #include "tests/fuzz/FuzzCheck.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/SettingsFile.h"
-#include "protocol/TextNumbers.h"
+#include "base/TextNumbers.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "LoopbackServer.h"
 #include "geocode/GeocodeClient.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tests/support/DecimalCommaLocale.h"
 
 namespace movra {

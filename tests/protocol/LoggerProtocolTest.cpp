@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "protocol/LoggerProtocol.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tests/protocol/ProtocolRecorder.h"
 #include "tests/support/TimeZone.h"
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 #include "tests/support/TimeZone.h"
 
 namespace movra {

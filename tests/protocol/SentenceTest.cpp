@@ -3,7 +3,7 @@
 #include <string>
 
 #include "protocol/Sentence.h"
-#include "protocol/Trace.h"
+#include "base/Trace.h"
 
 namespace movra {
 namespace {

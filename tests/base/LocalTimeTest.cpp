@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/LocalTime.h"
+#include "base/LocalTime.h"
 #include "tests/support/TimeZone.h"
 
 namespace movra {

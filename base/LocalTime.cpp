@@ -1,4 +1,4 @@
-#include "protocol/LocalTime.h"
+#include "base/LocalTime.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "protocol/TextNumbers.h"
+#include "base/TextNumbers.h"
 
 namespace movra {
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol/TextNumbers.h"
+#include "base/TextNumbers.h"
 
 #include <algorithm>
 #include <charconv>
