@@ -96,12 +96,11 @@ std::string GpxText(const FixList& fixes) {
     char line[160];
     for (const Fix& fix : fixes) {
         const movra::CivilTime t = movra::BreakDownUtc(fix.utc);
-        const int n = std::snprintf(
-            line, sizeof line,
-            " <trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%.1f</ele>"
-            "<time>%04lld-%02d-%02dT%02d:%02d:%02dZ</time></trkpt>\n",
-            fix.lat, fix.lon, fix.heightM, static_cast<long long>(t.year), t.month, t.day, t.hour,
-            t.minute, t.second);
+        const int n = std::snprintf(line, sizeof line,
+                                    " <trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%.1f</ele>"
+                                    "<time>%04lld-%02d-%02dT%02d:%02d:%02dZ</time></trkpt>\n",
+                                    fix.lat, fix.lon, fix.heightM, static_cast<long long>(t.year),
+                                    t.month, t.day, t.hour, t.minute, t.second);
         out.append(line, static_cast<std::size_t>(n));
     }
     out += "  </trkseg>\n </trk>\n</gpx>\n";
