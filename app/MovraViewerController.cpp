@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "app/SettingsFile.h"
+#include "base/Trace.h"
 #include "geocode/GeocodeConfig.h"
 #include "protocol/MtkDecoder.h"
 #include "protocol/Sentence.h"
-#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/CsvExport.h"
 #include "tracks/GpxFile.h"
@@ -879,9 +879,8 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
     ++pendingWorkers_;
     std::weak_ptr<int> alive = alive_;
     MovraViewerController* self = this;
-    const int base = static_cast<int>(model_.tracks.size());
     services_.workers.Run(
-        [alive, self, path, gpx, base, addresses = services_.addresses](const PostToUi& post) {
+        [alive, self, path, gpx, addresses = services_.addresses](const PostToUi& post) {
             // Whether this loader put the wait window up, so that it takes it
             // down again whatever becomes of the file.
             bool waitShown = false;
@@ -899,8 +898,7 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
                     addresses->LookUpAddresses(request);
                 };
             }
-            LoadResult result =
-                gpx ? LoadGpxFile(path, base, callbacks) : LoadLogFile(path, base, callbacks);
+            LoadResult result = gpx ? LoadGpxFile(path, callbacks) : LoadLogFile(path, callbacks);
             post([alive, self, result = std::move(result), waitShown]() mutable {
                 if (alive.lock()) {
                     self->OnFileLoaded(std::move(result), waitShown);

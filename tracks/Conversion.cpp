@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "base/LocalTime.h"
 #include "base/Trace.h"
@@ -150,9 +151,11 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         if (gap > cut) {
             if (!segment.points.empty()) {
                 SummarizeTrack(segment, distance);
-                newTracks.push_back(segment);
+                newTracks.push_back(std::move(segment));
             }
-            segment.points.clear();
+            // The next track starts as the first did: every text is written
+            // anew by SummarizeTrack, and the others stay empty.
+            segment = Track{};
             distance = 0.0;
             referenceTime = point.time;
         }
