@@ -57,28 +57,51 @@ char* AppendPadded(char* out, std::int64_t value, int width) {
     return out + width;
 }
 
-// "%04d-%02d-%02d,%02d:%02d:%02d" of the instant, broken down as UTC.
-char* AppendDateTimeColumns(char* out, std::int64_t seconds) {
-    const CivilTime t = BreakDownUtc(seconds);
-    if (t.year < 0 || t.year > 9999) {
-        // Not from a 32-bit time; printf's own widening then.
-        const int n = std::snprintf(out, 64, "%04lld-%02d-%02d,%02d:%02d:%02d",
-                                    static_cast<long long>(t.year), t.month, t.day, t.hour,
-                                    t.minute, t.second);
-        return out + (n > 0 ? n : 0);
+// "%04d-%02d-%02d,%02d:%02d:%02d" of instants broken down as UTC. The points
+// of a track mostly share their day: the date text is kept for the day last
+// written, and only the time of day is worked out for each point.
+class DateTimeColumns {
+public:
+    char* Append(char* out, std::int64_t seconds) {
+        std::int64_t day = seconds / 86400;
+        std::int64_t rest = seconds % 86400;
+        if (rest < 0) {
+            rest += 86400;
+            --day;
+        }
+        if (!haveDay_ || day != day_) {
+            const CivilTime t = BreakDownUtc(day * 86400);
+            if (t.year < 0 || t.year > 9999) {
+                // Not from a 32-bit time; printf's own widening then.
+                const CivilTime full = BreakDownUtc(seconds);
+                const int n = std::snprintf(out, 64, "%04lld-%02d-%02d,%02d:%02d:%02d",
+                                            static_cast<long long>(full.year), full.month, full.day,
+                                            full.hour, full.minute, full.second);
+                return out + (n > 0 ? n : 0);
+            }
+            char* d = AppendPadded(date_, t.year, 4);
+            *d++ = '-';
+            d = AppendPadded(d, t.month, 2);
+            *d++ = '-';
+            AppendPadded(d, t.day, 2);
+            day_ = day;
+            haveDay_ = true;
+        }
+        std::memcpy(out, date_, sizeof date_);
+        out += sizeof date_;
+        *out++ = ',';
+        out = AppendPadded(out, rest / 3600, 2);
+        *out++ = ':';
+        out = AppendPadded(out, rest / 60 % 60, 2);
+        *out++ = ':';
+        return AppendPadded(out, rest % 60, 2);
     }
-    out = AppendPadded(out, t.year, 4);
-    *out++ = '-';
-    out = AppendPadded(out, t.month, 2);
-    *out++ = '-';
-    out = AppendPadded(out, t.day, 2);
-    *out++ = ',';
-    out = AppendPadded(out, t.hour, 2);
-    *out++ = ':';
-    out = AppendPadded(out, t.minute, 2);
-    *out++ = ':';
-    return AppendPadded(out, t.second, 2);
-}
+
+private:
+    char date_[10] = {};
+    std::int64_t day_ = 0;
+    bool haveDay_ = false;
+};
 
 char* AppendInteger(char* out, unsigned long long value) {
     char digits[24];
@@ -105,6 +128,8 @@ void EmitPath(Sink&& sink, const std::vector<Track>& tracks, bool selectedOnly) 
     std::string block;
     block.reserve(kBlockBytes + kMaxRowBytes);
     char line[kMaxRowBytes];
+    DateTimeColumns utc;
+    DateTimeColumns korean;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (selectedOnly && t.selected == 0) {
@@ -115,9 +140,9 @@ void EmitPath(Sink&& sink, const std::vector<Track>& tracks, bool selectedOnly) 
             *out++ = ',';
             out = AppendInteger(out, i + 1);
             *out++ = ',';
-            out = AppendDateTimeColumns(out, p.time);
+            out = utc.Append(out, p.time);
             *out++ = ',';
-            out = AppendDateTimeColumns(out, std::int64_t{p.time} + kKoreanTimeOffset);
+            out = korean.Append(out, std::int64_t{p.time} + kKoreanTimeOffset);
             *out++ = ',';
             out = AppendFixed(out, static_cast<double>(p.lat), 6);
             std::memcpy(out, ",N,", 3);
