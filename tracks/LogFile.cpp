@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/ByteOrder.h"
+#include "base/HugePages.h"
 #include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/Cp949.h"
@@ -229,7 +230,10 @@ bool ReadTracks(BoundedReader& reader, std::vector<Track>& tracks) {
         FillTexts(track, line);
         track.color = DrawTrackColor();
         track.selected = 1;
-        // The points are read in blocks of many, not one read per point.
+        // The points are read in blocks of many, not one read per point, into
+        // room advised to huge pages (a file may hold a million points).
+        track.points.reserve(static_cast<std::size_t>(count));
+        AdviseHugePages(track.points);
         track.points.resize(static_cast<std::size_t>(count));
         std::size_t done = 0;
         while (done < track.points.size()) {
