@@ -438,7 +438,9 @@ void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
     }
     services_.ui.RunMapScripts({ClearCall()});
     services_.ui.FillTrackList(model_.tracks);
-    services_.ui.RunMapScripts(DrawTracksCalls(model_.tracks, DrawOptions{}));
+    if (services_.ui.ShowsMap()) {
+        services_.ui.RunMapScripts(DrawTracksCalls(model_.tracks, DrawOptions{}));
+    }
 }
 
 void MovraViewerController::OnTrackVisibilityChanged(int index, bool ticked) {
@@ -786,7 +788,9 @@ void MovraViewerController::FinishAddressLookup() {
     addressesPending_.clear();
     ReleaseProgress(kProgressAddresses);
     services_.ui.FillTrackList(model_.tracks);
-    services_.ui.RunMapScripts(AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest));
+    if (services_.ui.ShowsMap()) {
+        services_.ui.RunMapScripts(AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest));
+    }
     NotifyEnded(SessionOutcome::TracksReady);
 }
 
@@ -883,7 +887,9 @@ void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& p
     services_.ui.HideWait();
     FillFromPlaces(std::min(driveTracksFrom_, model_.tracks.size()));
     services_.ui.FillTrackList(model_.tracks);
-    services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
+    if (services_.ui.ShowsMap()) {
+        services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
+    }
     if (problems.empty()) {
         NotifyEnded(SessionOutcome::FilesLoaded);
         return;
@@ -947,7 +953,7 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     }
     // Drawn with the numbers the tracks get now: another load may have
     // finished while this one ran.
-    if (!result.tracks.empty()) {
+    if (!result.tracks.empty() && services_.ui.ShowsMap()) {
         services_.ui.RunMapScripts(
             FileLoadedCalls(result.tracks, static_cast<int>(model_.tracks.size())));
     }

@@ -84,6 +84,9 @@ public:
     // Map calls ("clear()", "addLogPolyLine('#RRGGBB')", ...), run in the given
     // order. One batch per drawing step so the map view can send it in one go.
     virtual void RunMapScripts(const std::vector<std::string>& calls) = 0;
+    // False where no map is shown (the command-line tool): the drawing
+    // sequences, a call per point, are then not built at all.
+    virtual bool ShowsMap() const { return true; }
 
     // The log file list, modeless. Device mode lists a logger's histories,
     // drive mode the log files found on removable drives. OK or Cancel comes

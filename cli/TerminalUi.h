@@ -77,6 +77,7 @@ public:
     void FillTrackList(const std::vector<Track>&) override {}
     void ClearTrackList() override {}
     void RunMapScripts(const std::vector<std::string>&) override {}
+    bool ShowsMap() const override { return false; }
     void ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) override;
     void ShowLogFileListFromDriveFiles(const std::vector<LogFileEntry>& files) override;
     void ShowTrackList(const std::vector<Track>&) override {}
