@@ -21,7 +21,7 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // `value` in decimal, exactly `width` digits with leading zeros.
-void WriteDigits(char* out, std::uint64_t value, int width) {
+inline __attribute__((always_inline)) void WriteDigits(char* out, std::uint64_t value, int width) {
     char* p = out + width;
     while (p - out >= 2) {
         const auto pair = static_cast<unsigned>(value % 100) * 2;
@@ -110,6 +110,15 @@ char* AppendFixed(char* out, double value, int decimals) {
         *out++ = '-';
     }
     std::uint64_t decimalDigits = 0;
+    if (scaled <= UINT64_MAX && decimals == 6) {
+        // The CSV columns: six decimals, four times a row. A constant divisor
+        // becomes a multiplication, and the digits a fixed run.
+        const auto small = static_cast<std::uint64_t>(scaled);
+        out = WriteInteger(out, small / 1000000);
+        *out++ = '.';
+        WriteDigits(out, small % 1000000, 6);
+        return out + 6;
+    }
     if (scaled <= UINT64_MAX) {
         // The usual case; 64-bit division is much cheaper than 128-bit.
         const auto small = static_cast<std::uint64_t>(scaled);
