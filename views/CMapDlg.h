@@ -100,6 +100,10 @@ private:
     void ScheduleFlush();
     void Flush();
     void RunScript(const QString& script);
+    // A call into the batch being filled (sent first when the call would not
+    // fit), or by itself when it is no plain call.
+    void SendCall(CallBatch& batch, std::string_view call);
+    void SendBatch(CallBatch& batch);
 
     QWebEngineView* view_ = nullptr;
     QTimer* flushTimer_ = nullptr;
