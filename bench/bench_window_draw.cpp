@@ -4,6 +4,8 @@
 // in the web engine. The address service is a loopback port where nothing
 // answers, so its own answer time is not counted. Measures
 //
+//   listed_s         from the end of the download until the track panel
+//                    lists the tracks (decoded and cut);
 //   handed_s         from the end of the download until the window has
 //                    handed the whole drawing sequence to the page;
 //   drawn_s          from the end of the download until the page has run
@@ -42,6 +44,8 @@
 #include <vector>
 
 #include "protocol/LoggerModel.h"
+#include "views/CComboListCtrl.h"
+#include "views/CInfoDlg.h"
 #include "views/CMapDlg.h"
 #include "views/CMovraViewerDlg.h"
 
@@ -219,8 +223,12 @@ void BM_WindowDraw(benchmark::State& state) {
         qint64 longestStall = 0;
         QTimer ticker;
         ticker.setInterval(5);
+        double listedS = -1;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
+            if (listedS < 0 && window.infoPanel()->trackList()->rowCount() > 0) {
+                listedS = double(now) / 1000.0;
+            }
             longestStall = std::max(longestStall, now - lastTick);
             lastTick = now;
         });
@@ -280,6 +288,7 @@ void BM_WindowDraw(benchmark::State& state) {
         for (const movra::Track& t : window.controller().tracks()) {
             state.counters["fixes"] += double(t.points.size());
         }
+        state.counters["listed_s"] = listedS;
         state.counters["handed_s"] = handedS;
         state.counters["update_ms"] = updateMs ? updateMs->toDouble() : -1;
         state.counters["drawn_s"] = answeredS + paintedAfterMs / 1000.0;
