@@ -111,7 +111,7 @@ private:
     PageState state_ = PageState::Loading;
     std::deque<Pending> pending_;
     Transport transport_ = Transport::Batched;
-    int batchLimit_ = 1 << 22;
+    int batchLimit_ = 1 << 19;
     long long scriptRuns_ = 0;
     long long callsRun_ = 0;
     static constexpr int kMaxReloads = 3;
