@@ -25,11 +25,11 @@
 #include "app/MovraViewerController.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
+#include "app/SerialLink.h"
 #include "app/SessionObserver.h"
 #include "app/TimerService.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
-#include "app/SerialLink.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TimeZone.h"
 
@@ -259,6 +259,7 @@ public:
         panel.clear();
     }
 
+    bool ShowsMap() const override { return showsMap; }
     void RunMapScripts(const std::vector<std::string>& calls) override {
         ++mapBatches;
         for (const std::string& call : calls) {
@@ -311,6 +312,7 @@ public:
     std::vector<std::string> settingsPorts;
     std::vector<std::string> map;
     int mapBatches = 0;
+    bool showsMap = true;  // false: a user interface without a map, as movra's
     std::vector<Track> panel;
     std::vector<TrackHistory> shownHistories;
     std::vector<LogFileEntry> shownDriveFiles;

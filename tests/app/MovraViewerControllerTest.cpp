@@ -709,6 +709,23 @@ TEST_F(ControllerTest, LoadingALogFileDrawsItsTracksNumberedAfterTheLoadedOnes) 
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesLoaded);
 }
 
+// movra shows no map: it gets no drawing sequence (a call per point), and
+// everything else happens as in the window.
+TEST_F(ControllerTest, WithoutAMapNoDrawingIsBuiltAndTheRestIsTheSame) {
+    rig.ui.showsMap = false;
+    LoadTracks(2);
+    rig.Take();
+    LoadTracks(1, MessageAnswer::No);
+    const Lines journal = rig.Take();
+    ASSERT_EQ(rig.controller->tracks().size(), 3u);
+    const Lines expected = {
+        kConfirmClearMessage, "wait.text 로그 파일을 추출중입니다.\n잠시만 기다려주세요.",
+        "wait.center",        "wait.show",
+        "panel.fill 3",       "wait.hide"};
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesLoaded);
+}
+
 TEST_F(ControllerTest, LoadingReplacesTheSettingsWithTheFilesHead) {
     std::ofstream(rig.scratch.File("Setting.ini")) << "[]\r\nTRACK_CUT_TIME=600\r\n";
     rig.Create();
