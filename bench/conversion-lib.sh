@@ -14,7 +14,7 @@
 #
 # Environment:
 #   MOVRA_BENCH_QUICK=1     small inputs, one turn: proves the benchmark works
-#   MOVRA_BENCH_REPEAT=N    turns per benchmark (full run; default 3)
+#   MOVRA_BENCH_REPEAT=N    turns per benchmark (full run; default 5)
 #   MOVRA_BUILD_DIR         the build folder (default build-ci)
 #   MOVRA_BENCH_DATA        where generated inputs are kept between runs
 #                           (default <build folder>/bench-data)
@@ -40,7 +40,7 @@ else
   bench_size=full
   bench_image_bytes=8388608  # 8 MiB: about 260,000 fixes
   bench_gpx_points=1000000   # about 98 MB
-  bench_repeat=${MOVRA_BENCH_REPEAT:-3}
+  bench_repeat=${MOVRA_BENCH_REPEAT:-5}
 fi
 bench_data=${MOVRA_BENCH_DATA:-$bench_build/bench-data}/$bench_size
 
