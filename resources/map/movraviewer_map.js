@@ -319,15 +319,18 @@ window.update = function() {
         }
     });
     var drewPoints = false;
-    heldPaths = [];
-    slots.forEach(function(slot) {
-        if (slot.id !== null) {
-            installSlot(slot);
-            drewPoints = drewPoints || slot.latlngs.length > 0;
-        }
-    });
-    var held = heldPaths;
-    heldPaths = null;
+    var held = [];
+    heldPaths = held;
+    try {
+        slots.forEach(function(slot) {
+            if (slot.id !== null) {
+                installSlot(slot);
+                drewPoints = drewPoints || slot.latlngs.length > 0;
+            }
+        });
+    } finally {
+        heldPaths = null;  // whatever happened, later paths get their layers at once
+    }
     poiQueue.forEach(function(latlng, k) {
         var old = markers.get(k);
         if (old) {
