@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "app/SettingsFile.h"
+#include "base/Trace.h"
 #include "geocode/GeocodeConfig.h"
 #include "protocol/MtkDecoder.h"
 #include "protocol/Sentence.h"
-#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/CsvExport.h"
 #include "tracks/GpxFile.h"
@@ -238,6 +239,20 @@ void MovraViewerController::LoadFile(const std::string& path, LoadFilter filter)
     } else if (filter == LoadFilter::Gpx) {
         StartFileLoader(lastFilePath_, true);
     }
+}
+
+void MovraViewerController::LoadNamedFile(const std::string& path) {
+    // Files on a logger's drive made on Windows are often named in capitals
+    // ("TRIP.DAT"); the dialog's rule would look for "TRIP.DAT.dat".
+    constexpr std::string_view kGpx = ".gpx";
+    bool gpx = path.size() >= kGpx.size();
+    for (std::size_t i = 0; gpx && i < kGpx.size(); ++i) {
+        const char c = path[path.size() - kGpx.size() + i];
+        gpx = std::tolower(static_cast<unsigned char>(c)) == kGpx[i];
+    }
+    lastFilePath_ = path;
+    ConfirmAndClear();
+    StartFileLoader(lastFilePath_, gpx);
 }
 
 void MovraViewerController::SaveLogFileCommand() {

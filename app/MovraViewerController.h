@@ -35,13 +35,13 @@
 #include "app/PlaceMemory.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
+#include "app/SerialLink.h"
 #include "app/SessionObserver.h"
 #include "app/TimerService.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/ProtocolEvent.h"
-#include "app/SerialLink.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/TrackModel.h"
@@ -116,6 +116,11 @@ public:
     // Loading a chosen file: the extension rule of the filter, the
     // confirm-and-clear question, then the .dat or GPX loader on a worker.
     void LoadFile(const std::string& path, LoadFilter filter);
+    // Loading a file named outside the dialog (the command line, the file
+    // manager's "open with"): the file is read as it is named, no extension
+    // is appended; a name ending in ".gpx" in any case is read as GPX, any
+    // other as a log file. Then as LoadFile: the question, the loader.
+    void LoadNamedFile(const std::string& path);
 
     // "로그파일 저장하기": the selected-only question and the save dialog, then
     // SaveTracks.

@@ -16,6 +16,8 @@
 #include "app/MovraViewerController.h"
 #include "app/ProgramVersion.h"
 #include "app/WorkerRunner.h"
+#include "base/LocalTime.h"
+#include "base/Trace.h"
 #include "cli/CliServices.h"
 #include "cli/CommandLine.h"
 #include "cli/Emulate.h"
@@ -23,9 +25,7 @@
 #include "cli/PhlxDump.h"
 #include "cli/QtTimerService.h"
 #include "cli/TerminalUi.h"
-#include "base/LocalTime.h"
 #include "protocol/LoggerProtocol.h"
-#include "base/Trace.h"
 #include "serial/QtSerialLink.h"
 #include "serial/SerialPorts.h"
 #include "tracks/SafeFile.h"
@@ -597,8 +597,7 @@ int Session::RunConvert() {
     bool damaged = false;
     for (const std::string& input : command_.inputs) {
         outcome_.reset();
-        controller_->LoadFile(input,
-                              Extension(input) == "dat" ? LoadFilter::LogFile : LoadFilter::Gpx);
+        controller_->LoadNamedFile(input);
         Wait();
         if (exitOverride_) {
             return *exitOverride_;

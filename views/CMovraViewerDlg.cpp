@@ -323,11 +323,8 @@ void CMovraViewerDlg::OpenNextFile() {
         return;
     }
     fileBeingOpened_ = filesToOpen_.takeFirst();
-    const LoadFilter filter = fileBeingOpened_.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive)
-                                  ? LoadFilter::Gpx
-                                  : LoadFilter::LogFile;
     tracef("opening %s\r\n", qUtf8Printable(fileBeingOpened_));
-    controller_->LoadFile(fileBeingOpened_.toStdString(), filter);
+    controller_->LoadNamedFile(fileBeingOpened_.toStdString());
 }
 
 // ---- Layout ----

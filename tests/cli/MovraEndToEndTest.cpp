@@ -442,6 +442,31 @@ TEST_F(MovraEndToEnd, ConvertLoadsTheFilesInOrderIntoOneList) {
     EXPECT_EQ(missing.out, "");  // nothing is written when an input fails
 }
 
+// Files from a logger drive made on Windows are often named in capitals
+// ("TRIP.DAT", "TRACK.GPX"): a file named on the command line is read as it
+// is named, without an extension appended.
+TEST_F(MovraEndToEnd, ConvertReadsFilesNamedInCapitals) {
+    testing::WriteFile(
+        dir_ / "TRACK.GPX",
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
+        "<trkpt lat=\"37.6\" lon=\"127.1\"><time>2024-05-13T01:00:00Z</time></trkpt>\n"
+        "</trkseg></trk></gpx>\n");
+    const ProcessResult toDat =
+        Movra({"convert", dir_ / "TRACK.GPX", "--no-geocode", "--dat", dir_ / "TRIP.DAT"});
+    ASSERT_EQ(toDat.exitCode, 0) << toDat.err;
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "TRIP.DAT"));
+
+    const ProcessResult both =
+        Movra({"convert", dir_ / "TRIP.DAT", dir_ / "TRACK.GPX", "--no-geocode", "--json"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    const auto tracks = JsonLines(both.out);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]["points"].size(), 2u);
+    EXPECT_EQ(tracks[1]["points"].size(), 2u);
+}
+
 // `movra emulate` itself, as a user starts it: a GPX track becomes the
 // logger's memory, and reading the logger gives the track back.
 TEST_F(MovraEndToEnd, EmulateServesAGpxTrackThatReadGivesBack) {
