@@ -25,6 +25,7 @@
 #include "emulator/LoggerEmulator.h"
 #include "emulator/PtyServer.h"
 #include "support/Process.h"
+#include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
 
 namespace movra {
@@ -33,6 +34,8 @@ namespace {
 using emulator::LoggerModel;
 using testing::ProcessOptions;
 using testing::ProcessResult;
+using testing::JsonLines;
+using testing::RunMovra;
 using testing::RunProcess;
 using testing::ScratchDir;
 
@@ -79,32 +82,8 @@ private:
 
 class MovraEndToEnd : public ::testing::Test {
 protected:
-    // No real port is ever asked, no removable drive looked at, the settings
-    // and the profile are the test's own, and times read in Korean time.
     ProcessResult Movra(std::vector<std::string> args, ProcessOptions options = {}) {
-        args.insert(args.begin(), MOVRA_BINARY);
-        options.set.emplace("TZ", "Asia/Seoul");
-        options.set.emplace("MOVRA_CONFIG_DIR", dir_ / "config");
-        options.set.emplace("XDG_CONFIG_HOME", dir_ / "xdg");
-        options.set.emplace("MOVRA_SYSTEM_PORTS", "0");
-        options.set.emplace("MOVRA_EXTRA_PORTS", "");
-        options.set.emplace("MOVRA_DRIVE_ROOTS", "");
-        options.unset.push_back("MOVRA_TRACE");
-        options.workDir = dir_.path();
-        ProcessResult result = RunProcess(args, options);
-        EXPECT_FALSE(result.timedOut) << result.err;
-        return result;
-    }
-
-    static std::vector<nlohmann::json> JsonLines(const std::string& out) {
-        std::vector<nlohmann::json> lines;
-        std::size_t start = 0;
-        while (start < out.size()) {
-            const std::size_t end = out.find('\n', start);
-            lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return lines;
+        return RunMovra(dir_, std::move(args), std::move(options));
     }
 
     std::string Link() const { return dir_ / "logger"; }
