@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "app/SettingsFile.h"
+#include "base/Trace.h"
 #include "geocode/GeocodeConfig.h"
 #include "protocol/MtkDecoder.h"
 #include "protocol/Sentence.h"
-#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/CsvExport.h"
 #include "tracks/GpxFile.h"
@@ -306,8 +306,38 @@ void MovraViewerController::SettingsCommand() {
     services_.ports.AppendSerialPorts(ports);
     const std::optional<SettingsChoice> choice = services_.ui.RunSettingsDialog(ports);
     if (choice) {
+        SaveSettings(*choice);
         ApplySettings(*choice);
     }
+}
+
+bool MovraViewerController::SaveSettings(const SettingsChoice& choice) {
+    const SettingsFile file = SettingsFile::Default();
+    bool written = true;
+    for (const SettingValue& value : choice.fileValues) {
+        // The record's five are written on every OK, as they always were. The
+        // others only when the user changed them, so that defaults (and the
+        // built-in key) do not get pinned into a file the Windows program
+        // shares, and it gets no lines it never had.
+        const bool recordKey =
+            std::any_of(kRecordSettingKeys.begin(), kRecordSettingKeys.end(),
+                        [&](const SettingKey& key) { return key.key == value.key; });
+        if (recordKey || value.changed) {
+            written = file.Write(value.key, value.value) && written;
+        }
+    }
+    // The option index: 0 is the search over all ports. The port chosen in
+    // the list is kept with either option.
+    services_.profile.WriteInt(kProfileSection, kProfileAutoFindingComport,
+                               choice.autoFindPort ? 0 : 1);
+    services_.profile.WriteString(kProfileSection, kProfileManualComport, choice.manualPort);
+    if (!written) {
+        // The settings still apply until the program ends; say that they
+        // will be gone at the next start.
+        services_.ui.ShowMessage(FormatMessage(kCannotSaveSettingsFormat, file.path()),
+                                 kSettingsCaption, MessageIcon::Warning, MessageButtons::Ok);
+    }
+    return written;
 }
 
 void MovraViewerController::ApplySettings(const SettingsChoice& choice) {

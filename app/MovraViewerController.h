@@ -35,13 +35,13 @@
 #include "app/PlaceMemory.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
+#include "app/SerialLink.h"
 #include "app/SessionObserver.h"
 #include "app/TimerService.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/ProtocolEvent.h"
-#include "app/SerialLink.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/TrackModel.h"
@@ -127,8 +127,15 @@ public:
 
     // "트랙 합치기": shows the track list for merging.
     void MergeTracksCommand();
-    // "설정": the settings dialog; ApplySettings with its choice unless cancelled.
+    // "설정": the settings dialog; unless cancelled, SaveSettings and
+    // ApplySettings with its choice.
     void SettingsCommand();
+    // Writes the settings file (the record's five values always, the others
+    // when changed) and the two profile values; tells the user when the file
+    // could not be written. False then.
+    bool SaveSettings(const SettingsChoice& choice);
+    // The choice takes effect: the record, the later settings, the port mode
+    // and the address service.
     void ApplySettings(const SettingsChoice& choice);
     // "프린트": the driving record report.
     void PrintCommand();

@@ -38,14 +38,29 @@ struct FileChoice {
     int filterIndex = 0;  // 0-based index of the filter the user had chosen
 };
 
-// What the settings dialog hands back on OK. It has already stored the
-// settings file and the two profile values itself.
+// One value of the settings file as the settings dialog hands it back: the
+// text of its box in the form the file takes it, and whether the user changed
+// it from what the dialog showed.
+struct SettingValue {
+    std::string key;
+    std::string value;
+    bool changed = true;
+
+    bool operator==(const SettingValue&) const = default;
+};
+
+// What the settings dialog hands back on OK. The dialog stores nothing: the
+// controller writes the settings file and the two profile values from it.
 struct SettingsChoice {
     SettingsRecord settings;
     bool autoFindPort = true;  // the first connection option (search all ports)
-    std::string manualPort;    // the port chosen for the manual option
+    std::string manualPort;    // the port chosen in the list (kept with either option)
     // The vehicle log's data, the track split rule and AUTO_USAGE.
     ExtendedSettings extended;
+    // Every box that belongs to the settings file, in the order they are
+    // written: the record's five, the map and address service, the later
+    // settings.
+    std::vector<SettingValue> fileValues;
 };
 
 class UserInterface {

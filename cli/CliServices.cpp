@@ -38,6 +38,20 @@ std::string CliProfile::ReadString(const std::string& section, const std::string
         .toStdString();
 }
 
+void CliProfile::WriteInt(const std::string& section, const std::string& key, int value) {
+    QSettings settings("MOVRAWORKS", "MovraViewer");
+    settings.setValue(QString::fromStdString(section + "/" + key), value);
+    // On disk at once: another program (`movra`) reads the choice from there.
+    settings.sync();
+}
+
+void CliProfile::WriteString(const std::string& section, const std::string& key,
+                             const std::string& value) {
+    QSettings settings("MOVRAWORKS", "MovraViewer");
+    settings.setValue(QString::fromStdString(section + "/" + key), QString::fromStdString(value));
+    settings.sync();
+}
+
 std::size_t SystemPorts::AppendSerialPorts(std::vector<std::string>& list) {
     return movra::AppendSerialPorts(list);
 }

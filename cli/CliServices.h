@@ -19,9 +19,10 @@
 
 namespace movra::cli {
 
-// The per-user profile the window uses (QSettings "MOVRAWORKS"/"MovraViewer"),
-// read-only: `movra` never changes the user's port choice. With --port the two
-// port values read as manual mode with that port.
+// The per-user profile (QSettings "MOVRAWORKS"/"MovraViewer"). The window's
+// settings dialog writes it through the controller; `movra` has no settings
+// dialog and never changes the user's port choice. With a manual port given
+// (`movra --port`) the two port values read as manual mode with that port.
 class CliProfile : public Profile {
 public:
     explicit CliProfile(std::optional<std::string> manualPortOverride);
@@ -29,8 +30,9 @@ public:
     int ReadInt(const std::string& section, const std::string& key, int defaultValue) override;
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) override;
-    void WriteInt(const std::string&, const std::string&, int) override {}
-    void WriteString(const std::string&, const std::string&, const std::string&) override {}
+    void WriteInt(const std::string& section, const std::string& key, int value) override;
+    void WriteString(const std::string& section, const std::string& key,
+                     const std::string& value) override;
 
 private:
     std::optional<std::string> manualPort_;

@@ -851,10 +851,10 @@ TEST_F(ControllerTest, SettingsDialogChoicesTakeEffect) {
     manual.settings.trackCutTime = 120;
     manual.autoFindPort = false;
     manual.manualPort = "COM9";
+    // A new address service: lookups from now on use it.
+    manual.fileValues = {{"GEOCODE_URL", "http://127.0.0.1:8081", true},
+                         {"GEOCODE_KEY", "other-key", true}};
     rig.ui.settingsChoice = manual;
-    // The dialog's OK has written a new address service: lookups from now on use it.
-    std::ofstream(rig.scratch.File("Setting.ini"))
-        << "[]\r\nGEOCODE_URL=http://127.0.0.1:8081\r\nGEOCODE_KEY=other-key\r\n";
     rig.controller->SettingsCommand();
     EXPECT_EQ(rig.addresses.serviceUrl, "http://127.0.0.1:8081");
     EXPECT_EQ(rig.addresses.serviceKey, "other-key");
@@ -869,6 +869,83 @@ TEST_F(ControllerTest, SettingsDialogChoicesTakeEffect) {
     rig.controller->ApplySettings(automatic);
     EXPECT_TRUE(rig.controller->supervisor().autoFindPort());
     EXPECT_EQ(rig.controller->supervisor().manualPort(), "COM9");
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// OK in the settings dialog: the controller writes the file (the record's
+// values always, the others only when changed, every other line kept as it
+// was, CP949) and the two profile values, and tells nobody when all went well.
+TEST_F(ControllerTest, SettingsOkWritesTheFileAndTheProfile) {
+    const std::string path = rig.scratch.File("Setting.ini");
+    std::ofstream(path, std::ios::binary)
+        << "; written by hand\r\n[]\r\nOIL_BILL=1500\r\nGEOCODE_KEY=kept\r\n"
+           "TRACK_SPLIT=stop\r\n\r\n[OTHER]\r\nOIL_BILL=elsewhere\r\n";
+    SettingsChoice choice;
+    choice.autoFindPort = false;
+    choice.manualPort = "/dev/ttyUSB1";
+    choice.fileValues = {{"CAR_MILEAGE", "12.5", false},  // the record's: written unchanged too
+                         {"OIL_BILL", "1600", true},
+                         {"EMPOLYEE_NUM", "-", false},
+                         {"EMPOLYEE_NAME", "김철수", true},
+                         {"TRACK_CUT_TIME", "0", false},
+                         {"MAP_TILE_URL", "https://tile.openstreetmap.org/{z}/{x}/{y}.png", false},
+                         {"GEOCODE_KEY", "kept", false},
+                         {"DEPARTMENT", "영업부", true},
+                         {"TRACK_SPLIT", "stop", false},
+                         {"AUTO_USAGE", "1", true}};
+    rig.ui.settingsChoice = choice;
+    rig.controller->SettingsCommand();
+
+    EXPECT_EQ(rig.Take(), (Lines{"dialog.settings"}));
+    EXPECT_EQ(FileText(path),
+              "; written by hand\r\n[]\r\nOIL_BILL=1600\r\nGEOCODE_KEY=kept\r\n"
+              "TRACK_SPLIT=stop\r\nCAR_MILEAGE=12.5\r\nEMPOLYEE_NUM=-\r\n"
+              "EMPOLYEE_NAME=\xB1\xE8\xC3\xB6\xBC\xF6\r\nTRACK_CUT_TIME=0\r\n"
+              "DEPARTMENT=\xBF\xB5\xBE\xF7\xBA\xCE\r\nAUTO_USAGE=1\r\n\r\n"
+              "[OTHER]\r\nOIL_BILL=elsewhere\r\n");
+    EXPECT_EQ(rig.profile.values,
+              (std::map<std::string, std::string>{{"SETTINGS/AUTO_FINDING_COMPORT", "1"},
+                                                  {"SETTINGS/MANUAL_COMPORT", "/dev/ttyUSB1"}}));
+
+    // The automatic option keeps the port chosen in the list.
+    choice.autoFindPort = true;
+    choice.fileValues.clear();
+    rig.ui.settingsChoice = choice;
+    rig.controller->SettingsCommand();
+    EXPECT_EQ(rig.profile.values["SETTINGS/AUTO_FINDING_COMPORT"], "0");
+    EXPECT_EQ(rig.profile.values["SETTINGS/MANUAL_COMPORT"], "/dev/ttyUSB1");
+
+    // Cancel writes nothing.
+    const std::string before = FileText(path);
+    rig.profile.values.clear();
+    rig.ui.settingsChoice.reset();
+    rig.controller->SettingsCommand();
+    EXPECT_EQ(FileText(path), before);
+    EXPECT_TRUE(rig.profile.values.empty());
+}
+
+// A settings file that cannot be written: the profile is still written, the
+// user is told once with the file's path, and the settings hold until the
+// program ends.
+TEST_F(ControllerTest, SettingsThatCannotBeSavedAreSaidOnceAndStillApply) {
+    std::ofstream(rig.scratch.File("not-a-folder")) << "x";
+    const std::string folder = rig.scratch.File("not-a-folder") + "/config";
+    setenv("MOVRA_CONFIG_DIR", folder.c_str(), 1);
+    SettingsChoice choice;
+    choice.settings.trackCutTime = 600;
+    choice.fileValues = {{"CAR_MILEAGE", "0.0", false}, {"TRACK_CUT_TIME", "600", true}};
+    rig.ui.settingsChoice = choice;
+    rig.controller->SettingsCommand();
+    EXPECT_EQ(rig.Take(),
+              (Lines{"dialog.settings",
+                     MessageEntry(FormatMessage(kCannotSaveSettingsFormat, folder + "/Setting.ini"),
+                                  kSettingsCaption, MessageIcon::Warning, MessageButtons::Ok)}));
+    EXPECT_EQ(rig.profile.values["SETTINGS/AUTO_FINDING_COMPORT"], "0");
+    EXPECT_EQ(rig.controller->settings().trackCutTime, 600);
 }
 
 TEST_F(ControllerTest, PrintShowsTheReportOfTheTracks) {
