@@ -148,9 +148,10 @@ SaveFormat SaveFormatOfFilter(int filterIndex) {
 MovraViewerController::MovraViewerController(Services services)
     : services_(services),
       protocol_(this),
-      supervisor_(DeviceSessionSupervisor::Services{services.link, services.timers, services.ui,
-                                                    services.ports, services.drives},
-                  model_, *this) {
+      supervisor_(
+          DeviceSessionSupervisor::Services{services.link, services.timers, services.ui,
+                                            services.progress, services.ports, services.drives},
+          model_, *this) {
     protocol_.SetPackageObserver(services_.observer);
 }
 
@@ -393,8 +394,8 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
             }
             protocol_.StartHistoryDownload(chosen);
             const int count = static_cast<int>(chosen.size());
-            services_.ui.SetOverallRange(count);
-            services_.ui.SetAddressRange(count);
+            services_.progress.SetOverallRange(count);
+            services_.progress.SetAddressRange(count);
             ShowProgressFor(kProgressDownload);
             break;
         }
@@ -412,15 +413,15 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
             model_.driveFiles = std::move(chosen);
             driveTracksFrom_ = model_.tracks.size();
             const int count = static_cast<int>(model_.driveFiles.size());
-            services_.ui.SetOverallRange(count);
-            services_.ui.SetAddressRange(count);
+            services_.progress.SetOverallRange(count);
+            services_.progress.SetAddressRange(count);
             StartDriveFileLoader();
             ShowProgressFor(kProgressDriveFiles);
             break;
         }
         case LogListMode::None:
         default:
-            services_.ui.ShowProgress();
+            services_.progress.ShowProgress();
             break;
     }
 }
@@ -450,9 +451,9 @@ void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
     if (addressChainRunning_ && partWaited) {
         addressesPending_.insert(trackIds_.back());
     }
-    services_.ui.RunMapScripts({ClearCall()});
-    services_.ui.FillTrackList(model_.tracks);
-    services_.ui.RunMapScripts(DrawTracksCalls(model_.tracks, DrawOptions{}));
+    ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
+    FillPanel();
+    ShowOnMap([&] { return DrawTracksCalls(model_.tracks, DrawOptions{}); });
 }
 
 void MovraViewerController::OnTrackVisibilityChanged(int index, bool ticked) {
@@ -460,14 +461,14 @@ void MovraViewerController::OnTrackVisibilityChanged(int index, bool ticked) {
         return;
     }
     model_.tracks[static_cast<std::size_t>(index)].selected = ticked ? 1 : 0;
-    services_.ui.RunMapScripts({TrackVisibilityCall(index, ticked)});
+    ShowOnMap([&] { return std::vector<std::string>{TrackVisibilityCall(index, ticked)}; });
 }
 
 void MovraViewerController::OnTrackFocused(int index) {
     if (!ValidTrackIndex(index)) {
         return;
     }
-    services_.ui.RunMapScripts({TrackFocusCall(index)});
+    ShowOnMap([&] { return std::vector<std::string>{TrackFocusCall(index)}; });
 }
 
 void MovraViewerController::OnTrackUsageEdited(int index, const std::string& usage) {
@@ -505,6 +506,8 @@ void MovraViewerController::FillFromPlaces(std::size_t firstNewTrack) {
 
 void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t value) {
     UserInterface& ui = services_.ui;
+    ProgressDisplay& progress = services_.progress;
+    WaitDisplay& wait = services_.wait;
     switch (event) {
         case ProtocolEvent::ProductIdentified:
             FirstCommand();
@@ -512,7 +515,7 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
         case ProtocolEvent::EraseDone:
             supervisor_.EndConversation();
             sessionWaitShown_ = false;
-            ui.HideWait();
+            wait.HideWait();
             ui.ShowMessage(kEraseDoneText, kEraseCaption, MessageIcon::None, MessageButtons::Ok);
             NotifyEnded(SessionOutcome::Erased);
             break;
@@ -520,55 +523,57 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
             OnHistoryList(value);
             break;
         case ProtocolEvent::HistoryDone:
-            ui.CenterProgress();
-            ui.SetOverallPos(ToInt(value));
+            progress.CenterProgress();
+            progress.SetOverallPos(ToInt(value));
             break;
         case ProtocolEvent::HistoryStart:
-            ui.CenterProgress();
-            ui.SetItemRange(ToInt(value));
+            progress.CenterProgress();
+            progress.SetItemRange(ToInt(value));
             break;
         case ProtocolEvent::HistoryProgress:
-            ui.CenterProgress();
-            ui.SetItemPos(ToInt(value));
+            progress.CenterProgress();
+            progress.SetItemPos(ToInt(value));
             break;
         case ProtocolEvent::DownloadComplete:
             OnDownloadComplete();
             break;
         case ProtocolEvent::MtkLogSize:
-            ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
-            ui.ShowWait();
+            wait.SetWaitText(
+                ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
+            wait.ShowWait();
             sessionWaitShown_ = true;
             break;
         case ProtocolEvent::MtkLogProgress:
-            ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
+            wait.SetWaitText(
+                ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
             break;
         case ProtocolEvent::MtkReadDone:
             OnMtkReadDone();
             break;
         case ProtocolEvent::DecodeStart:
-            ui.SetOverallRange(ToInt(value));
-            ui.SetAddressRange(0);
+            progress.SetOverallRange(ToInt(value));
+            progress.SetAddressRange(0);
             ShowProgressFor(kProgressDecoder);
             break;
         case ProtocolEvent::DecodeSector:
-            ui.SetOverallPos(ToInt(value));
+            progress.SetOverallPos(ToInt(value));
             break;
         case ProtocolEvent::SectorStart:
-            ui.SetItemRange(ToInt(value));
+            progress.SetItemRange(ToInt(value));
             break;
         case ProtocolEvent::SectorProgress:
-            ui.SetItemPos(ToInt(value));
+            progress.SetItemPos(ToInt(value));
             break;
         case ProtocolEvent::FileLoadStarted:
-            ui.SetWaitText(kLoadingWaitText);
-            ui.CenterWait();
-            ui.ShowWait();
+            wait.SetWaitText(kLoadingWaitText);
+            wait.CenterWait();
+            wait.ShowWait();
             break;
         case ProtocolEvent::FastLinkRequest:
             supervisor_.OnFastLinkRequest();
             break;
         case ProtocolEvent::AddressProgress:
-            ui.SetAddressPos(ToInt(value));
+            progress.SetAddressPos(ToInt(value));
             break;
         case ProtocolEvent::DriveFilesLoaded:
             OnDriveFilesLoaded({}, 0);
@@ -609,8 +614,8 @@ void MovraViewerController::FirstCommand() {
     if (operation == PendingOperation::Read) {
         WriteSentence(BuildModelCommand(model->firstRead));
     } else if (model->erase.Exists()) {
-        services_.ui.SetWaitText(kErasingWaitText);
-        services_.ui.ShowWait();
+        services_.wait.SetWaitText(kErasingWaitText);
+        services_.wait.ShowWait();
         sessionWaitShown_ = true;
         WriteSentence(BuildModelCommand(model->erase));
     }
@@ -625,9 +630,9 @@ void MovraViewerController::OnHistoryList(std::int64_t count) {
         NotifyEnded(SessionOutcome::NothingStored);
         return;
     }
-    services_.ui.CenterProgress();
-    services_.ui.SetOverallRange(ToInt(count));
-    services_.ui.SetAddressRange(0);
+    services_.progress.CenterProgress();
+    services_.progress.SetOverallRange(ToInt(count));
+    services_.progress.SetAddressRange(0);
     services_.ui.ShowLogFileListFromHistories(protocol_.histories());
 }
 
@@ -642,7 +647,7 @@ void MovraViewerController::OnDownloadComplete() {
 void MovraViewerController::OnMtkReadDone() {
     supervisor_.EndConversation();
     sessionWaitShown_ = false;
-    services_.ui.HideWait();
+    services_.wait.HideWait();
     if (services_.observer != nullptr) {
         services_.observer->OnMemoryImageRead(protocol_.memoryImage(), protocol_.reportedModel());
     }
@@ -709,8 +714,10 @@ void MovraViewerController::ClearTracks() {
     model_.ClearTracks();
     trackIds_.clear();
     savedTracks_.clear();
-    services_.ui.ClearTrackList();
-    services_.ui.RunMapScripts({ClearCall()});
+    if (services_.views != nullptr) {
+        services_.views->ClearTrackList();
+    }
+    ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
 }
 
 void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>& records) {
@@ -739,7 +746,7 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
     }
     progressUses_ &= ~static_cast<unsigned>(kProgressDownload);  // the download became tracks
     ShowProgressFor(kProgressAddresses);
-    services_.ui.SetAddressRange(static_cast<int>(model_.tracks.size()));
+    services_.progress.SetAddressRange(static_cast<int>(model_.tracks.size()));
     LookUpNextAddresses();
 }
 
@@ -786,7 +793,7 @@ void MovraViewerController::OnAddressesResolved(std::uint64_t chain, std::uint64
         track.startAddress = std::move(request.startAddress);
         track.endAddress = std::move(request.endAddress);
     }
-    services_.ui.SetAddressPos(static_cast<int>(NextPendingIndex()));
+    services_.progress.SetAddressPos(static_cast<int>(NextPendingIndex()));
     LookUpNextAddresses();
 }
 
@@ -794,8 +801,8 @@ void MovraViewerController::FinishAddressLookup() {
     addressChainRunning_ = false;
     addressesPending_.clear();
     ReleaseProgress(kProgressAddresses);
-    services_.ui.FillTrackList(model_.tracks);
-    services_.ui.RunMapScripts(AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest));
+    FillPanel();
+    ShowOnMap([&] { return AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest); });
     NotifyEnded(SessionOutcome::TracksReady);
 }
 
@@ -889,10 +896,10 @@ void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& p
     }
     // Each file read announced itself with the wait dialog (as a file load
     // does); nothing else would close it after the last one.
-    services_.ui.HideWait();
+    services_.wait.HideWait();
     FillFromPlaces(std::min(driveTracksFrom_, model_.tracks.size()));
-    services_.ui.FillTrackList(model_.tracks);
-    services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
+    FillPanel();
+    ShowOnMap([&] { return DriveFilesLoadedCalls(model_.tracks); });
     if (problems.empty()) {
         NotifyEnded(SessionOutcome::FilesLoaded);
         return;
@@ -943,7 +950,7 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     --pendingWorkers_;
     if (result.status == LoadStatus::OpenFailed) {
         if (waitShown) {
-            services_.ui.HideWait();
+            services_.wait.HideWait();
         }
         services_.ui.ShowMessage(result.message.empty() ? kCannotOpenLogText : result.message,
                                  result.caption.empty() ? kLoadLogCaption : result.caption,
@@ -959,8 +966,8 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     // Drawn with the numbers the tracks get now: another load may have
     // finished while this one ran.
     if (!result.tracks.empty()) {
-        services_.ui.RunMapScripts(
-            FileLoadedCalls(result.tracks, static_cast<int>(model_.tracks.size())));
+        ShowOnMap(
+            [&] { return FileLoadedCalls(result.tracks, static_cast<int>(model_.tracks.size())); });
     }
     OnTracksLoaded(std::move(result.tracks));
     if (!result.message.empty()) {
@@ -986,9 +993,9 @@ void MovraViewerController::OnTracksLoaded(std::vector<Track> loaded) {
         savedTracks_ = model_.tracks;
     }
     if (!model_.tracks.empty()) {
-        services_.ui.FillTrackList(model_.tracks);
+        FillPanel();
     }
-    services_.ui.HideWait();
+    services_.wait.HideWait();
 }
 
 // ---- Link and timers ----
@@ -1008,7 +1015,7 @@ void MovraViewerController::OnLinkLost() {
 
 void MovraViewerController::OnDeviceLost() {
     sessionWaitShown_ = false;
-    services_.ui.HideWait();
+    services_.wait.HideWait();
     ReleaseProgress(kProgressDownload);
     services_.ui.ShowMessage(kLinkLostText, kDeviceConnectCaption, MessageIcon::Warning,
                              MessageButtons::Ok);
@@ -1059,15 +1066,27 @@ int MovraViewerController::IndexOfTrack(std::uint64_t id) const {
     return found == trackIds_.end() ? -1 : static_cast<int>(found - trackIds_.begin());
 }
 
+void MovraViewerController::FillPanel() {
+    if (services_.views != nullptr) {
+        services_.views->FillTrackList(model_.tracks);
+    }
+}
+
+void MovraViewerController::ShowOnMap(const std::function<std::vector<std::string>()>& calls) {
+    if (services_.views != nullptr) {
+        services_.views->RunMapScripts(calls());
+    }
+}
+
 void MovraViewerController::ShowProgressFor(unsigned use) {
     progressUses_ |= use;
-    services_.ui.ShowProgress();
+    services_.progress.ShowProgress();
 }
 
 void MovraViewerController::ReleaseProgress(unsigned use) {
     progressUses_ &= ~use;
     if (progressUses_ == 0) {
-        services_.ui.HideProgress();
+        services_.progress.HideProgress();
     }
 }
 
@@ -1076,7 +1095,7 @@ void MovraViewerController::ReleaseProgress(unsigned use) {
 void MovraViewerController::AbandonConversation() {
     if (sessionWaitShown_) {
         sessionWaitShown_ = false;
-        services_.ui.HideWait();
+        services_.wait.HideWait();
     }
     if ((progressUses_ & kProgressDownload) != 0) {
         ReleaseProgress(kProgressDownload);

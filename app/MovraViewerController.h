@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +36,13 @@
 #include "app/PlaceMemory.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
+#include "app/ProgressDisplay.h"
 #include "app/SerialLink.h"
 #include "app/SessionObserver.h"
 #include "app/TimerService.h"
+#include "app/TrackViews.h"
 #include "app/UserInterface.h"
+#include "app/WaitDisplay.h"
 #include "app/WorkerRunner.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/ProtocolEvent.h"
@@ -83,10 +87,13 @@ public:
         SerialLink& link;
         TimerService& timers;
         WorkerRunner& workers;
-        UserInterface& ui;
+        UserInterface& ui;  // questions, dialogs, caption, report
+        ProgressDisplay& progress;
+        WaitDisplay& wait;
         PortProvider& ports;
         DriveRootProvider& drives;
         Profile& profile;
+        TrackViews* views = nullptr;         // null: no panel and no map (`movra`)
         AddressLookup* addresses = nullptr;  // null: addresses stay empty (`movra --no-geocode`)
         SessionObserver* observer = nullptr;
     };
@@ -264,6 +271,10 @@ private:
         kProgressDriveFiles = 8,
     };
     void ShowProgressFor(unsigned use);
+    // The panel and the map, when there are any. The map calls are built only
+    // then: `movra` has no map and would throw them away.
+    void FillPanel();
+    void ShowOnMap(const std::function<std::vector<std::string>()>& calls);
     void ReleaseProgress(unsigned use);
     void WriteSentence(std::string_view sentence);
     void ConfigureAddressLookup();

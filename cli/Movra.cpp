@@ -16,6 +16,8 @@
 #include "app/MovraViewerController.h"
 #include "app/ProgramVersion.h"
 #include "app/WorkerRunner.h"
+#include "base/LocalTime.h"
+#include "base/Trace.h"
 #include "cli/CliServices.h"
 #include "cli/CommandLine.h"
 #include "cli/Emulate.h"
@@ -23,9 +25,7 @@
 #include "cli/PhlxDump.h"
 #include "cli/QtTimerService.h"
 #include "cli/TerminalUi.h"
-#include "base/LocalTime.h"
 #include "protocol/LoggerProtocol.h"
-#include "base/Trace.h"
 #include "serial/QtSerialLink.h"
 #include "serial/SerialPorts.h"
 #include "tracks/SafeFile.h"
@@ -250,8 +250,20 @@ Session::Session(const Command& command)
       profile_(command.port.empty() ? std::nullopt : std::optional<std::string>(command.port)),
       lookup_(command.noGeocode ? nullptr : std::make_unique<GeocodeLookup>()),
       workers_(QueuedPoster(&context_)) {
-    controller_ = std::make_unique<MovraViewerController>(MovraViewerController::Services{
-        link_, timers_, workers_, ui_, ports_, drives_, profile_, lookup_.get(), this});
+    // No track panel and no map: the controller builds no map calls for them.
+    controller_ = std::make_unique<MovraViewerController>(
+        MovraViewerController::Services{.link = link_,
+                                        .timers = timers_,
+                                        .workers = workers_,
+                                        .ui = ui_,
+                                        .progress = ui_,
+                                        .wait = ui_,
+                                        .ports = ports_,
+                                        .drives = drives_,
+                                        .profile = profile_,
+                                        .views = nullptr,
+                                        .addresses = lookup_.get(),
+                                        .observer = this});
     controller_->SetUp();
     // A loaded track list is never replaced silently; `movra` reads everything
     // it is given into one list.

@@ -394,6 +394,59 @@ TEST_F(ControllerTest, SelectionIndicesOutsideTheListAreDropped) {
     EXPECT_TRUE(rig.Take().empty());
 }
 
+// `movra` has no panel and no map: the controller then makes no map calls at
+// all, and everything else (sentences, questions, progress, wait, outcomes)
+// is what the window gets, in the same order.
+TEST_F(ControllerTest, WithoutPanelAndMapEverythingElseIsTheSame) {
+    const auto journey = [&] {
+        Lines journal;
+        const auto take = [&] {
+            const Lines part = rig.Take();
+            journal.insert(journal.end(), part.begin(), part.end());
+        };
+        LoadTracks(2);
+        take();
+        ListHistories({{Fix(1000, 37.5f, 127.0f), Fix(1060, 37.6f, 127.1f)},
+                       {Fix(9000, 37.6f, 127.1f), Fix(9060, 37.7f, 127.2f)}});
+        take();
+        rig.ui.answers.push_back(MessageAnswer::No);  // keep the loaded tracks
+        rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0, 1});
+        SendRecords(0);
+        SendRecords(1);
+        Settle();
+        rig.controller->OnMergeConfirmed({0, 3});
+        rig.controller->OnTrackVisibilityChanged(1, false);
+        rig.controller->OnTrackFocused(2);
+        LoadTracks(1, MessageAnswer::Yes);  // cleared before the load
+        take();
+        return journal;
+    };
+    // Colours are drawn anew on every load; the rest of a track is its work.
+    const auto work = [&] {
+        Lines texts;
+        for (const Track& t : rig.controller->tracks()) {
+            texts.push_back(t.name + "|" + t.distance + "|" + t.startAddress + "|" + t.endAddress +
+                            "|" + std::to_string(t.points.size()));
+        }
+        return texts;
+    };
+    const Lines withViews = journey();
+    const Lines tracksWithViews = work();
+    rig.link.Close();
+    rig.CreateWith(&rig.addresses, false);
+    const Lines withoutViews = journey();
+
+    Lines expected;
+    for (const std::string& line : withViews) {
+        if (line.rfind("map ", 0) != 0 && line.rfind("panel.", 0) != 0) {
+            expected.push_back(line);
+        }
+    }
+    ASSERT_NE(expected.size(), withViews.size());  // the journey drew on the map
+    EXPECT_EQ(withoutViews, expected);
+    EXPECT_EQ(work(), tracksWithViews);
+}
+
 class DownloadTest : public ControllerTest {
 protected:
     // Two trips an hour and a half apart (two tracks), the second with a
