@@ -16,6 +16,7 @@
 
 #include "app/Messages.h"
 #include "base/Trace.h"
+#include "platform/QueuedPoster.h"
 #include "views/CAboutDlg.h"
 #include "views/CComboListCtrl.h"
 #include "views/CDrivingRecordDlg.h"
@@ -61,8 +62,8 @@ constexpr ToolButton kToolButtons[] = {
 
 CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
     : QMainWindow(parent),
-      lookup_(std::make_unique<cli::GeocodeLookup>()),
-      workers_(cli::QueuedPoster(&workerContext_)),
+      lookup_(std::make_unique<platform::GeocodeLookup>()),
+      workers_(platform::QueuedPoster(&workerContext_)),
       mapServer_(MapTileSettings::FromSettingsFile()) {
     InitProgramImages();
     setWindowIcon(ApplicationIcon());

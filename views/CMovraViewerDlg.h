@@ -34,9 +34,12 @@
 #include "app/TrackViews.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
-#include "cli/CliServices.h"
-#include "cli/QtTimerService.h"
-#include "serial/QtSerialLink.h"
+#include "platform/GeocodeLookup.h"
+#include "platform/QtProfile.h"
+#include "platform/QtSerialLink.h"
+#include "platform/QtTimerService.h"
+#include "platform/RemovableDrives.h"
+#include "platform/SerialPorts.h"
 #include "views/MapPageServer.h"
 
 class QAction;
@@ -184,12 +187,12 @@ private:
     // The controller's surroundings, in the order they must be built (and, in
     // reverse, taken down: the controller before the runner joins its jobs).
     QObject workerContext_;
-    cli::SystemPorts ports_;
-    cli::RemovableDrives drives_;
-    cli::CliProfile profile_{std::nullopt};
-    std::unique_ptr<cli::GeocodeLookup> lookup_;
-    QtSerialLink link_;
-    cli::QtTimerService timers_;
+    platform::SystemPorts ports_;
+    platform::RemovableDrives drives_;
+    platform::QtProfile profile_;
+    std::unique_ptr<platform::GeocodeLookup> lookup_;
+    platform::QtSerialLink link_;
+    platform::QtTimerService timers_;
     ThreadWorkerRunner workers_;
     MapPageServer mapServer_;
     std::unique_ptr<MovraViewerController> controller_;
