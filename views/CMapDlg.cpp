@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/JsString.h"
 #include "base/Trace.h"
-#include "views/JavaScriptText.h"
 
 namespace movra {
 
@@ -136,11 +136,9 @@ void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
 void CMapDlg::SetTiles(const QString& tileUrl, const QString& attribution,
                        const QString& tileRoute) {
     // Not a map call: texts from the settings go in as string literals.
-    const QString script =
-        QStringLiteral("if (typeof movraSetTileLayer === 'function') movraSetTileLayer(%1, %2, %3)")
-            .arg(JavaScriptStringLiteral(tileUrl), JavaScriptStringLiteral(attribution),
-                 JavaScriptStringLiteral(tileRoute));
-    ExecuteScript(script.toStdString());
+    ExecuteScript("if (typeof movraSetTileLayer === 'function') movraSetTileLayer(" +
+                  JsQuoted(tileUrl.toStdString()) + ", " + JsQuoted(attribution.toStdString()) +
+                  ", " + JsQuoted(tileRoute.toStdString()) + ")");
 }
 
 void CMapDlg::Query(const QString& expression, std::function<void(const QVariant&)> done) {
