@@ -564,26 +564,54 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
         case ProtocolEvent::SectorProgress:
             progress.SetItemPos(ToInt(value));
             break;
-        case ProtocolEvent::FileLoadStarted:
+        case ProtocolEvent::FastLinkRequest:
+            supervisor_.OnFastLinkRequest();
+            break;
+        // These carry more than a number and come through their own methods:
+        // sentences (WriteSentence, WriteMtkSentence) through OnSentence,
+        // DecodeDone with the decoder's records.
+        default:
+            break;
+    }
+}
+
+void MovraViewerController::OnControllerEvent(ControllerEvent event, std::int64_t value) {
+    switch (event) {
+        case ControllerEvent::FileLoadStarted: {
+            WaitDisplay& wait = services_.wait;
             wait.SetWaitText(kLoadingWaitText);
             wait.CenterWait();
             wait.ShowWait();
             break;
-        case ProtocolEvent::FastLinkRequest:
-            supervisor_.OnFastLinkRequest();
+        }
+        case ControllerEvent::AddressProgress:
+            services_.progress.SetAddressPos(ToInt(value));
             break;
-        case ProtocolEvent::AddressProgress:
-            progress.SetAddressPos(ToInt(value));
-            break;
-        case ProtocolEvent::DriveFilesLoaded:
+        case ControllerEvent::DriveFilesLoaded:
             OnDriveFilesLoaded({}, 0);
             break;
         // These carry more than a number and come through their own methods:
-        // sentences (WriteSentence, WriteMtkSentence) through OnSentence,
-        // DecodeDone with the decoder's records, AddressesResolved with the
-        // addresses, the loaders' RunMapScript and TracksLoaded, the dialogs'
-        // SelectionMade and MergeConfirmed, and the panel's track events.
+        // AddressesResolved with the addresses, the loaders' RunMapScript and
+        // TracksLoaded, the dialogs' SelectionMade and MergeConfirmed, and the
+        // panel's track events.
         default:
+            break;
+    }
+}
+
+void MovraViewerController::OnFileLoadEvent(FileLoadEvent event, std::int64_t value) {
+    ProgressDisplay& progress = services_.progress;
+    switch (event) {
+        case FileLoadEvent::Opened:
+            OnControllerEvent(ControllerEvent::FileLoadStarted, value);
+            break;
+        case FileLoadEvent::Length:
+            progress.CenterProgress();
+            progress.SetItemRange(ToInt(value));
+            break;
+        case FileLoadEvent::Position:
+            progress.CenterProgress();
+            progress.SetItemPos(ToInt(value));
             break;
     }
 }
@@ -845,9 +873,9 @@ void MovraViewerController::StartDriveFileLoader() {
             ++n;
             Track track;
             const LoadStatus status =
-                ParseGpxFile(track, entry.path, [&](ProtocolEvent event, std::int64_t value) {
+                ParseGpxFile(track, entry.path, [&](FileLoadEvent event, std::int64_t value) {
                     report([event, value](MovraViewerController& c) {
-                        c.OnProtocolEvent(event, value);
+                        c.OnFileLoadEvent(event, value);
                     });
                 });
             if (status != LoadStatus::Ok) {
@@ -870,7 +898,7 @@ void MovraViewerController::StartDriveFileLoader() {
             }
             report([n](MovraViewerController& c) {
                 c.OnProtocolEvent(ProtocolEvent::HistoryDone, n);
-                c.OnProtocolEvent(ProtocolEvent::AddressProgress, n);
+                c.OnControllerEvent(ControllerEvent::AddressProgress, n);
             });
         }
         report([problems = std::move(problems), tracksRead](MovraViewerController& c) {
@@ -923,11 +951,11 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
             // down again whatever becomes of the file.
             bool waitShown = false;
             LoadCallbacks callbacks;
-            callbacks.onEvent = [&](ProtocolEvent event, std::int64_t value) {
-                waitShown = waitShown || event == ProtocolEvent::FileLoadStarted;
+            callbacks.onEvent = [&](FileLoadEvent event, std::int64_t value) {
+                waitShown = waitShown || event == FileLoadEvent::Opened;
                 post([alive, self, event, value] {
                     if (alive.lock()) {
-                        self->OnProtocolEvent(event, value);
+                        self->OnFileLoadEvent(event, value);
                     }
                 });
             };

@@ -2,7 +2,8 @@
 
 // The logic of the main window CMovraViewerDlg without a window: it owns the
 // tracks, the protocol state, the settings and the device session, reacts to
-// every controller event (the codes of ProtocolEvent.h) and carries out the
+// the logger's events (ProtocolEvent.h), its own (ControllerEvent.h) and the
+// file loaders' (FileLoadEvent in tracks/FileLoad.h) and carries out the
 // menu commands. It talks to the outside only through the interfaces in this
 // folder (the serial link among them), so the Qt window, the `movra` tool and the
 // tests drive the very same code.
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "app/AddressLookup.h"
+#include "app/ControllerEvent.h"
 #include "app/DeviceSessionSupervisor.h"
 #include "app/DriveRootProvider.h"
 #include "app/ExtendedSettings.h"
@@ -46,6 +48,7 @@
 #include "app/WorkerRunner.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/ProtocolEvent.h"
+#include "tracks/FileLoad.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/TrackModel.h"
@@ -174,11 +177,17 @@ public:
     void OnTrackPurposeEdited(int index, const std::string& purpose);
 
     // ---- ProtocolSink (the protocol; the decoder's reports, posted back) ----
-    // Also takes the progress events of the file loaders (HistoryDone,
-    // HistoryStart, HistoryProgress, FileLoadStarted, AddressProgress,
-    // DriveFilesLoaded).
+    // The drive-file loader moves the overall bar with HistoryDone too.
     void OnProtocolEvent(ProtocolEvent event, std::int64_t value) override;
     void OnSentence(ProtocolEvent event, std::string_view sentence) override;
+
+    // The controller's own events that carry one number (FileLoadStarted,
+    // AddressProgress, DriveFilesLoaded); the others come with their payload
+    // through their own methods and change nothing here.
+    void OnControllerEvent(ControllerEvent event, std::int64_t value);
+    // A file loader's report, posted back: Opened puts the wait window up,
+    // Length and Position drive the progress bar's item range and steps.
+    void OnFileLoadEvent(FileLoadEvent event, std::int64_t value);
 
     // ---- SerialLinkListener ----
     void OnBytesArrived(const std::uint8_t* data, std::size_t count) override;

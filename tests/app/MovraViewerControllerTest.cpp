@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "app/Messages.h"
 #include "base/ByteOrder.h"
@@ -197,7 +199,7 @@ TEST_F(ControllerTest, SetUpReadsThePortProfileAndTheSettingsFile) {
 
 struct EventCase {
     const char* name;
-    ProtocolEvent event;
+    std::variant<ProtocolEvent, ControllerEvent, FileLoadEvent> event;
     std::int64_t value;
     Lines journal;
 };
@@ -206,7 +208,19 @@ class EventTest : public ControllerTest, public ::testing::WithParamInterface<Ev
 
 TEST_P(EventTest, ReactsAsTabled) {
     const EventCase& c = GetParam();
-    rig.controller->OnProtocolEvent(c.event, c.value);
+    MovraViewerController& controller = *rig.controller;
+    std::visit(
+        [&](auto event) {
+            using Event = decltype(event);
+            if constexpr (std::is_same_v<Event, ProtocolEvent>) {
+                controller.OnProtocolEvent(event, c.value);
+            } else if constexpr (std::is_same_v<Event, ControllerEvent>) {
+                controller.OnControllerEvent(event, c.value);
+            } else {
+                controller.OnFileLoadEvent(event, c.value);
+            }
+        },
+        c.event);
     EXPECT_EQ(rig.Take(), c.journal);
 }
 
@@ -245,21 +259,33 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"SectorStart", ProtocolEvent::SectorStart, 65536, {"progress.item.range 65536"}},
         EventCase{"SectorProgress", ProtocolEvent::SectorProgress, 512, {"progress.item.pos 512"}},
         EventCase{"FileLoadStarted",
-                  ProtocolEvent::FileLoadStarted,
+                  ControllerEvent::FileLoadStarted,
                   0,
                   {"wait.text 로그 파일을 추출중입니다.\n잠시만 기다려주세요.", "wait.center",
                    "wait.show"}},
-        EventCase{"AddressProgress", ProtocolEvent::AddressProgress, 4, {"progress.address.pos 4"}},
+        EventCase{"FileOpened",
+                  FileLoadEvent::Opened,
+                  0,
+                  {"wait.text 로그 파일을 추출중입니다.\n잠시만 기다려주세요.", "wait.center",
+                   "wait.show"}},
+        EventCase{
+            "FileLength", FileLoadEvent::Length, 40, {"progress.center", "progress.item.range 40"}},
+        EventCase{
+            "FilePosition", FileLoadEvent::Position, 7, {"progress.center", "progress.item.pos 7"}},
+        EventCase{
+            "AddressProgress", ControllerEvent::AddressProgress, 4, {"progress.address.pos 4"}},
         EventCase{"DriveFilesLoadedWithoutTracks",
-                  ProtocolEvent::DriveFilesLoaded,
+                  ControllerEvent::DriveFilesLoaded,
                   0,
                   {"progress.hide", "wait.hide", "panel.fill 0", "map update()"}},
         // The payload events come through their own methods; as bare codes
         // they change nothing.
-        EventCase{"SelectionMadeWithoutPayload", ProtocolEvent::SelectionMade, 3, {}},
-        EventCase{"TracksLoadedWithoutPayload", ProtocolEvent::TracksLoaded, 1, {}},
+        EventCase{"SelectionMadeWithoutPayload", ControllerEvent::SelectionMade, 3, {}},
+        EventCase{"TracksLoadedWithoutPayload", ControllerEvent::TracksLoaded, 1, {}},
+        EventCase{"ControllerCodeAsProtocolEvent", static_cast<ProtocolEvent>(20), 1, {}},
         EventCase{"UnusedCode28", static_cast<ProtocolEvent>(28), 1, {}},
-        EventCase{"UnknownCode", static_cast<ProtocolEvent>(99), 1, {}}),
+        EventCase{"UnknownCode", static_cast<ProtocolEvent>(99), 1, {}},
+        EventCase{"UnknownControllerCode", static_cast<ControllerEvent>(99), 1, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ControllerTest, FastLinkRequestSetsTimer1To500Ms) {
