@@ -534,13 +534,13 @@ LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSi
     if (ec || !in) {
         return LoadStatus::OpenFailed;
     }
-    auto send = [&onEvent](ProtocolEvent event, std::int64_t value) {
+    auto send = [&onEvent](FileLoadEvent event, std::int64_t value) {
         if (onEvent) {
             onEvent(event, value);
         }
     };
-    send(ProtocolEvent::FileLoadStarted, 0);
-    send(ProtocolEvent::HistoryStart, static_cast<std::int64_t>(length));
+    send(FileLoadEvent::Opened, 0);
+    send(FileLoadEvent::Length, static_cast<std::int64_t>(length));
 
     try {
         // Read in steps so the progress bar moves on a large file; never more
@@ -556,7 +556,7 @@ LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSi
             const auto got = static_cast<std::size_t>(in.gcount());
             bytes.resize(before + got);
             position += got;
-            send(ProtocolEvent::HistoryProgress, static_cast<std::int64_t>(position));
+            send(FileLoadEvent::Position, static_cast<std::int64_t>(position));
             if (got < step) {
                 break;  // the file shrank while we read it, or a read error
             }

@@ -329,7 +329,7 @@ LoadResult LoadLogFile(const std::string& path, int base, const LoadCallbacks& c
         return failed;
     }
     if (callbacks.onEvent) {
-        callbacks.onEvent(ProtocolEvent::FileLoadStarted, 0);
+        callbacks.onEvent(FileLoadEvent::Opened, 0);
     }
     return ReadLogFile(file, size, base);
 }

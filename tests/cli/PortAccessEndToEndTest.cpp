@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/Messages.h"
-#include "serial/QtSerialLink.h"
+#include "platform/QtSerialLink.h"
 #include "support/Process.h"
 #include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(PortAccessEndToEnd, APortHeldByAnotherProgramIsNamedInTheMessage) {
     {
-        QtSerialLink holder;
+        platform::QtSerialLink holder;
         ASSERT_TRUE(holder.Open(path_, 38400));
         ExpectAccessMessage(ReadFromPort());
     }
