@@ -2,11 +2,12 @@
 
 #include "app/DriveRootProvider.h"
 #include "app/PortProvider.h"
+#include "app/ProgressDisplay.h"
+#include "app/SerialLink.h"
 #include "app/TimerService.h"
 #include "app/UserInterface.h"
-#include "protocol/Sentence.h"
 #include "base/Trace.h"
-#include "app/SerialLink.h"
+#include "protocol/Sentence.h"
 #include "tracks/DriveScan.h"
 
 namespace movra {
@@ -222,8 +223,8 @@ void DeviceSessionSupervisor::DriveFallback() {
         ScanDriveTrackFolder(root, model_.driveFiles);
     }
     if (!model_.driveFiles.empty()) {
-        services_.ui.CenterProgress();
-        services_.ui.SetAddressRange(0);
+        services_.progress.CenterProgress();
+        services_.progress.SetAddressRange(0);
         services_.ui.ShowLogFileListFromDriveFiles(model_.driveFiles);
         return;
     }

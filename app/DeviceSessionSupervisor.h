@@ -25,6 +25,7 @@ namespace movra {
 class SerialLink;
 class TimerService;
 class UserInterface;
+class ProgressDisplay;
 class PortProvider;
 class DriveRootProvider;
 
@@ -51,6 +52,7 @@ public:
         SerialLink& link;
         TimerService& timers;
         UserInterface& ui;
+        ProgressDisplay& progress;
         PortProvider& ports;
         DriveRootProvider& drives;
     };

@@ -1,7 +1,9 @@
 #pragma once
 
-// Texts that go into a script call for one of the program's pages (the
-// driving record report, the map) travel as JavaScript string literals. An
+// Texts that go into a script for one of the program's pages (the driving
+// record and vehicle log calls, the map page's tile settings and the report
+// dialog's isolated calls) travel as JavaScript string literals, all escaped
+// here: one rule for every page. An
 // address, a driver's name or a purpose is whatever the user or a web service
 // typed, so it must arrive in the page as exactly that text and nothing in it
 // may end the literal, run code or close the <script> element a call could

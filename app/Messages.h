@@ -46,6 +46,11 @@ inline constexpr const char* kSaveSelectedQuestionText =
     "선택한 항목만 저장하시겠습니까?\n[예]:선택한 항목만 저장\n[아니오]:전체 항목 저장\n[취소]: "
     "저장하지 않음";
 
+// The settings dialog's OK could not write the settings file (%s: its path);
+// the settings still hold until the program ends.
+inline constexpr const char* kCannotSaveSettingsFormat = "설정 파일을 저장할 수 없습니다.\n%s";
+inline constexpr const char* kSettingsCaption = "설정";
+
 // A format above with its one %s replaced by `value` (taken as it is, however
 // long and whatever it holds).
 inline std::string FormatMessage(std::string_view format, std::string_view value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -164,9 +165,10 @@ SaveFormat SaveFormatOfFilter(int filterIndex) {
 MovraViewerController::MovraViewerController(Services services)
     : services_(services),
       protocol_(this),
-      supervisor_(DeviceSessionSupervisor::Services{services.link, services.timers, services.ui,
-                                                    services.ports, services.drives},
-                  model_, *this) {
+      supervisor_(
+          DeviceSessionSupervisor::Services{services.link, services.timers, services.ui,
+                                            services.progress, services.ports, services.drives},
+          model_, *this) {
     protocol_.SetPackageObserver(services_.observer);
 }
 
@@ -256,6 +258,20 @@ void MovraViewerController::LoadFile(const std::string& path, LoadFilter filter)
     }
 }
 
+void MovraViewerController::LoadNamedFile(const std::string& path) {
+    // Files on a logger's drive made on Windows are often named in capitals
+    // ("TRIP.DAT"); the dialog's rule would look for "TRIP.DAT.dat".
+    constexpr std::string_view kGpx = ".gpx";
+    bool gpx = path.size() >= kGpx.size();
+    for (std::size_t i = 0; gpx && i < kGpx.size(); ++i) {
+        const char c = path[path.size() - kGpx.size() + i];
+        gpx = std::tolower(static_cast<unsigned char>(c)) == kGpx[i];
+    }
+    lastFilePath_ = path;
+    ConfirmAndClear();
+    StartFileLoader(lastFilePath_, gpx);
+}
+
 void MovraViewerController::SaveLogFileCommand() {
     const MessageAnswer answer =
         services_.ui.ShowMessage(kSaveSelectedQuestionText, kApplicationName, MessageIcon::None,
@@ -322,8 +338,38 @@ void MovraViewerController::SettingsCommand() {
     services_.ports.AppendSerialPorts(ports);
     const std::optional<SettingsChoice> choice = services_.ui.RunSettingsDialog(ports);
     if (choice) {
+        SaveSettings(*choice);
         ApplySettings(*choice);
     }
+}
+
+bool MovraViewerController::SaveSettings(const SettingsChoice& choice) {
+    const SettingsFile file = SettingsFile::Default();
+    bool written = true;
+    for (const SettingValue& value : choice.fileValues) {
+        // The record's five are written on every OK, as they always were. The
+        // others only when the user changed them, so that defaults (and the
+        // built-in key) do not get pinned into a file the Windows program
+        // shares, and it gets no lines it never had.
+        const bool recordKey =
+            std::any_of(kRecordSettingKeys.begin(), kRecordSettingKeys.end(),
+                        [&](const SettingKey& key) { return key.key == value.key; });
+        if (recordKey || value.changed) {
+            written = file.Write(value.key, value.value) && written;
+        }
+    }
+    // The option index: 0 is the search over all ports. The port chosen in
+    // the list is kept with either option.
+    services_.profile.WriteInt(kProfileSection, kProfileAutoFindingComport,
+                               choice.autoFindPort ? 0 : 1);
+    services_.profile.WriteString(kProfileSection, kProfileManualComport, choice.manualPort);
+    if (!written) {
+        // The settings still apply until the program ends; say that they
+        // will be gone at the next start.
+        services_.ui.ShowMessage(FormatMessage(kCannotSaveSettingsFormat, file.path()),
+                                 kSettingsCaption, MessageIcon::Warning, MessageButtons::Ok);
+    }
+    return written;
 }
 
 void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
@@ -379,8 +425,8 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
             }
             protocol_.StartHistoryDownload(chosen);
             const int count = static_cast<int>(chosen.size());
-            services_.ui.SetOverallRange(count);
-            services_.ui.SetAddressRange(count);
+            services_.progress.SetOverallRange(count);
+            services_.progress.SetAddressRange(count);
             ShowProgressFor(kProgressDownload);
             break;
         }
@@ -398,15 +444,15 @@ void MovraViewerController::OnSelectionMade(LogListMode mode, const std::vector<
             model_.driveFiles = std::move(chosen);
             driveTracksFrom_ = model_.tracks.size();
             const int count = static_cast<int>(model_.driveFiles.size());
-            services_.ui.SetOverallRange(count);
-            services_.ui.SetAddressRange(count);
+            services_.progress.SetOverallRange(count);
+            services_.progress.SetAddressRange(count);
             StartDriveFileLoader();
             ShowProgressFor(kProgressDriveFiles);
             break;
         }
         case LogListMode::None:
         default:
-            services_.ui.ShowProgress();
+            services_.progress.ShowProgress();
             break;
     }
 }
@@ -436,11 +482,9 @@ void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
     if (addressChainRunning_ && partWaited) {
         addressesPending_.insert(trackIds_.back());
     }
-    services_.ui.RunMapScripts({ClearCall()});
-    services_.ui.FillTrackList(model_.tracks);
-    if (services_.ui.ShowsMap()) {
-        services_.ui.RunMapScripts(DrawTracksCalls(model_.tracks, DrawOptions{}));
-    }
+    ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
+    FillPanel();
+    ShowOnMap([&] { return DrawTracksCalls(model_.tracks, DrawOptions{}); });
 }
 
 void MovraViewerController::OnTrackVisibilityChanged(int index, bool ticked) {
@@ -448,14 +492,14 @@ void MovraViewerController::OnTrackVisibilityChanged(int index, bool ticked) {
         return;
     }
     model_.tracks[static_cast<std::size_t>(index)].selected = ticked ? 1 : 0;
-    services_.ui.RunMapScripts({TrackVisibilityCall(index, ticked)});
+    ShowOnMap([&] { return std::vector<std::string>{TrackVisibilityCall(index, ticked)}; });
 }
 
 void MovraViewerController::OnTrackFocused(int index) {
     if (!ValidTrackIndex(index)) {
         return;
     }
-    services_.ui.RunMapScripts({TrackFocusCall(index)});
+    ShowOnMap([&] { return std::vector<std::string>{TrackFocusCall(index)}; });
 }
 
 void MovraViewerController::OnTrackUsageEdited(int index, const std::string& usage) {
@@ -493,6 +537,8 @@ void MovraViewerController::FillFromPlaces(std::size_t firstNewTrack) {
 
 void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t value) {
     UserInterface& ui = services_.ui;
+    ProgressDisplay& progress = services_.progress;
+    WaitDisplay& wait = services_.wait;
     switch (event) {
         case ProtocolEvent::ProductIdentified:
             FirstCommand();
@@ -500,7 +546,7 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
         case ProtocolEvent::EraseDone:
             supervisor_.EndConversation();
             sessionWaitShown_ = false;
-            ui.HideWait();
+            wait.HideWait();
             ui.ShowMessage(kEraseDoneText, kEraseCaption, MessageIcon::None, MessageButtons::Ok);
             NotifyEnded(SessionOutcome::Erased);
             break;
@@ -508,65 +554,95 @@ void MovraViewerController::OnProtocolEvent(ProtocolEvent event, std::int64_t va
             OnHistoryList(value);
             break;
         case ProtocolEvent::HistoryDone:
-            ui.CenterProgress();
-            ui.SetOverallPos(ToInt(value));
+            progress.CenterProgress();
+            progress.SetOverallPos(ToInt(value));
             break;
         case ProtocolEvent::HistoryStart:
-            ui.CenterProgress();
-            ui.SetItemRange(ToInt(value));
+            progress.CenterProgress();
+            progress.SetItemRange(ToInt(value));
             break;
         case ProtocolEvent::HistoryProgress:
-            ui.CenterProgress();
-            ui.SetItemPos(ToInt(value));
+            progress.CenterProgress();
+            progress.SetItemPos(ToInt(value));
             break;
         case ProtocolEvent::DownloadComplete:
             OnDownloadComplete();
             break;
         case ProtocolEvent::MtkLogSize:
-            ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
-            ui.ShowWait();
+            wait.SetWaitText(
+                ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
+            wait.ShowWait();
             sessionWaitShown_ = true;
             break;
         case ProtocolEvent::MtkLogProgress:
-            ui.SetWaitText(ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
+            wait.SetWaitText(
+                ReadingWaitText(protocol_.memoryImage().size(), protocol_.logAddress()));
             break;
         case ProtocolEvent::MtkReadDone:
             OnMtkReadDone();
             break;
         case ProtocolEvent::DecodeStart:
-            ui.SetOverallRange(ToInt(value));
-            ui.SetAddressRange(0);
+            progress.SetOverallRange(ToInt(value));
+            progress.SetAddressRange(0);
             ShowProgressFor(kProgressDecoder);
             break;
         case ProtocolEvent::DecodeSector:
-            ui.SetOverallPos(ToInt(value));
+            progress.SetOverallPos(ToInt(value));
             break;
         case ProtocolEvent::SectorStart:
-            ui.SetItemRange(ToInt(value));
+            progress.SetItemRange(ToInt(value));
             break;
         case ProtocolEvent::SectorProgress:
-            ui.SetItemPos(ToInt(value));
-            break;
-        case ProtocolEvent::FileLoadStarted:
-            ui.SetWaitText(kLoadingWaitText);
-            ui.CenterWait();
-            ui.ShowWait();
+            progress.SetItemPos(ToInt(value));
             break;
         case ProtocolEvent::FastLinkRequest:
             supervisor_.OnFastLinkRequest();
             break;
-        case ProtocolEvent::AddressProgress:
-            ui.SetAddressPos(ToInt(value));
+        // These carry more than a number and come through their own methods:
+        // sentences (WriteSentence, WriteMtkSentence) through OnSentence,
+        // DecodeDone with the decoder's records.
+        default:
             break;
-        case ProtocolEvent::DriveFilesLoaded:
+    }
+}
+
+void MovraViewerController::OnControllerEvent(ControllerEvent event, std::int64_t value) {
+    switch (event) {
+        case ControllerEvent::FileLoadStarted: {
+            WaitDisplay& wait = services_.wait;
+            wait.SetWaitText(kLoadingWaitText);
+            wait.CenterWait();
+            wait.ShowWait();
+            break;
+        }
+        case ControllerEvent::AddressProgress:
+            services_.progress.SetAddressPos(ToInt(value));
+            break;
+        case ControllerEvent::DriveFilesLoaded:
             OnDriveFilesLoaded({}, 0);
             break;
         // These carry more than a number and come through their own methods:
-        // sentences (WriteSentence, WriteMtkSentence) through OnSentence,
-        // DecodeDone with the decoder's records, AddressesResolved with the
-        // addresses, the loaders' RunMapScript and TracksLoaded, the dialogs'
-        // SelectionMade and MergeConfirmed, and the panel's track events.
+        // AddressesResolved with the addresses, the loaders' RunMapScript and
+        // TracksLoaded, the dialogs' SelectionMade and MergeConfirmed, and the
+        // panel's track events.
         default:
+            break;
+    }
+}
+
+void MovraViewerController::OnFileLoadEvent(FileLoadEvent event, std::int64_t value) {
+    ProgressDisplay& progress = services_.progress;
+    switch (event) {
+        case FileLoadEvent::Opened:
+            OnControllerEvent(ControllerEvent::FileLoadStarted, value);
+            break;
+        case FileLoadEvent::Length:
+            progress.CenterProgress();
+            progress.SetItemRange(ToInt(value));
+            break;
+        case FileLoadEvent::Position:
+            progress.CenterProgress();
+            progress.SetItemPos(ToInt(value));
             break;
     }
 }
@@ -597,8 +673,8 @@ void MovraViewerController::FirstCommand() {
     if (operation == PendingOperation::Read) {
         WriteSentence(BuildModelCommand(model->firstRead));
     } else if (model->erase.Exists()) {
-        services_.ui.SetWaitText(kErasingWaitText);
-        services_.ui.ShowWait();
+        services_.wait.SetWaitText(kErasingWaitText);
+        services_.wait.ShowWait();
         sessionWaitShown_ = true;
         WriteSentence(BuildModelCommand(model->erase));
     }
@@ -613,9 +689,9 @@ void MovraViewerController::OnHistoryList(std::int64_t count) {
         NotifyEnded(SessionOutcome::NothingStored);
         return;
     }
-    services_.ui.CenterProgress();
-    services_.ui.SetOverallRange(ToInt(count));
-    services_.ui.SetAddressRange(0);
+    services_.progress.CenterProgress();
+    services_.progress.SetOverallRange(ToInt(count));
+    services_.progress.SetAddressRange(0);
     services_.ui.ShowLogFileListFromHistories(protocol_.histories());
 }
 
@@ -630,7 +706,7 @@ void MovraViewerController::OnDownloadComplete() {
 void MovraViewerController::OnMtkReadDone() {
     supervisor_.EndConversation();
     sessionWaitShown_ = false;
-    services_.ui.HideWait();
+    services_.wait.HideWait();
     if (services_.observer != nullptr) {
         services_.observer->OnMemoryImageRead(protocol_.memoryImage(), protocol_.reportedModel());
     }
@@ -702,8 +778,10 @@ void MovraViewerController::ClearTracks() {
     model_.ClearTracks();
     trackIds_.clear();
     savedTracks_.clear();
-    services_.ui.ClearTrackList();
-    services_.ui.RunMapScripts({ClearCall()});
+    if (services_.views != nullptr) {
+        services_.views->ClearTrackList();
+    }
+    ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
 }
 
 void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>& records) {
@@ -732,7 +810,7 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
     }
     progressUses_ &= ~static_cast<unsigned>(kProgressDownload);  // the download became tracks
     ShowProgressFor(kProgressAddresses);
-    services_.ui.SetAddressRange(static_cast<int>(model_.tracks.size()));
+    services_.progress.SetAddressRange(static_cast<int>(model_.tracks.size()));
     LookUpNextAddresses();
 }
 
@@ -779,7 +857,7 @@ void MovraViewerController::OnAddressesResolved(std::uint64_t chain, std::uint64
         track.startAddress = std::move(request.startAddress);
         track.endAddress = std::move(request.endAddress);
     }
-    services_.ui.SetAddressPos(static_cast<int>(NextPendingIndex()));
+    services_.progress.SetAddressPos(static_cast<int>(NextPendingIndex()));
     LookUpNextAddresses();
 }
 
@@ -787,10 +865,8 @@ void MovraViewerController::FinishAddressLookup() {
     addressChainRunning_ = false;
     addressesPending_.clear();
     ReleaseProgress(kProgressAddresses);
-    services_.ui.FillTrackList(model_.tracks);
-    if (services_.ui.ShowsMap()) {
-        services_.ui.RunMapScripts(AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest));
-    }
+    FillPanel();
+    ShowOnMap([&] { return AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest); });
     NotifyEnded(SessionOutcome::TracksReady);
 }
 
@@ -833,9 +909,9 @@ void MovraViewerController::StartDriveFileLoader() {
             ++n;
             Track track;
             const LoadStatus status =
-                ParseGpxFile(track, entry.path, [&](ProtocolEvent event, std::int64_t value) {
+                ParseGpxFile(track, entry.path, [&](FileLoadEvent event, std::int64_t value) {
                     report([event, value](MovraViewerController& c) {
-                        c.OnProtocolEvent(event, value);
+                        c.OnFileLoadEvent(event, value);
                     });
                 });
             if (status != LoadStatus::Ok) {
@@ -858,7 +934,7 @@ void MovraViewerController::StartDriveFileLoader() {
             }
             report([n](MovraViewerController& c) {
                 c.OnProtocolEvent(ProtocolEvent::HistoryDone, n);
-                c.OnProtocolEvent(ProtocolEvent::AddressProgress, n);
+                c.OnControllerEvent(ControllerEvent::AddressProgress, n);
             });
         }
         report([problems = std::move(problems), tracksRead](MovraViewerController& c) {
@@ -884,12 +960,10 @@ void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& p
     }
     // Each file read announced itself with the wait dialog (as a file load
     // does); nothing else would close it after the last one.
-    services_.ui.HideWait();
+    services_.wait.HideWait();
     FillFromPlaces(std::min(driveTracksFrom_, model_.tracks.size()));
-    services_.ui.FillTrackList(model_.tracks);
-    if (services_.ui.ShowsMap()) {
-        services_.ui.RunMapScripts(DriveFilesLoadedCalls(model_.tracks));
-    }
+    FillPanel();
+    ShowOnMap([&] { return DriveFilesLoadedCalls(model_.tracks); });
     if (problems.empty()) {
         NotifyEnded(SessionOutcome::FilesLoaded);
         return;
@@ -912,11 +986,11 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
             // down again whatever becomes of the file.
             bool waitShown = false;
             LoadCallbacks callbacks;
-            callbacks.onEvent = [&](ProtocolEvent event, std::int64_t value) {
-                waitShown = waitShown || event == ProtocolEvent::FileLoadStarted;
+            callbacks.onEvent = [&](FileLoadEvent event, std::int64_t value) {
+                waitShown = waitShown || event == FileLoadEvent::Opened;
                 post([alive, self, event, value] {
                     if (alive.lock()) {
-                        self->OnProtocolEvent(event, value);
+                        self->OnFileLoadEvent(event, value);
                     }
                 });
             };
@@ -938,7 +1012,7 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     --pendingWorkers_;
     if (result.status == LoadStatus::OpenFailed) {
         if (waitShown) {
-            services_.ui.HideWait();
+            services_.wait.HideWait();
         }
         services_.ui.ShowMessage(result.message.empty() ? kCannotOpenLogText : result.message,
                                  result.caption.empty() ? kLoadLogCaption : result.caption,
@@ -953,9 +1027,9 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     }
     // Drawn with the numbers the tracks get now: another load may have
     // finished while this one ran.
-    if (!result.tracks.empty() && services_.ui.ShowsMap()) {
-        services_.ui.RunMapScripts(
-            FileLoadedCalls(result.tracks, static_cast<int>(model_.tracks.size())));
+    if (!result.tracks.empty()) {
+        ShowOnMap(
+            [&] { return FileLoadedCalls(result.tracks, static_cast<int>(model_.tracks.size())); });
     }
     OnTracksLoaded(std::move(result.tracks));
     if (!result.message.empty()) {
@@ -981,9 +1055,9 @@ void MovraViewerController::OnTracksLoaded(std::vector<Track> loaded) {
         savedTracks_ = CopyTracks(model_.tracks);
     }
     if (!model_.tracks.empty()) {
-        services_.ui.FillTrackList(model_.tracks);
+        FillPanel();
     }
-    services_.ui.HideWait();
+    services_.wait.HideWait();
 }
 
 // ---- Link and timers ----
@@ -1003,7 +1077,7 @@ void MovraViewerController::OnLinkLost() {
 
 void MovraViewerController::OnDeviceLost() {
     sessionWaitShown_ = false;
-    services_.ui.HideWait();
+    services_.wait.HideWait();
     ReleaseProgress(kProgressDownload);
     services_.ui.ShowMessage(kLinkLostText, kDeviceConnectCaption, MessageIcon::Warning,
                              MessageButtons::Ok);
@@ -1054,15 +1128,27 @@ int MovraViewerController::IndexOfTrack(std::uint64_t id) const {
     return found == trackIds_.end() ? -1 : static_cast<int>(found - trackIds_.begin());
 }
 
+void MovraViewerController::FillPanel() {
+    if (services_.views != nullptr) {
+        services_.views->FillTrackList(model_.tracks);
+    }
+}
+
+void MovraViewerController::ShowOnMap(const std::function<std::vector<std::string>()>& calls) {
+    if (services_.views != nullptr) {
+        services_.views->RunMapScripts(calls());
+    }
+}
+
 void MovraViewerController::ShowProgressFor(unsigned use) {
     progressUses_ |= use;
-    services_.ui.ShowProgress();
+    services_.progress.ShowProgress();
 }
 
 void MovraViewerController::ReleaseProgress(unsigned use) {
     progressUses_ &= ~use;
     if (progressUses_ == 0) {
-        services_.ui.HideProgress();
+        services_.progress.HideProgress();
     }
 }
 
@@ -1071,7 +1157,7 @@ void MovraViewerController::ReleaseProgress(unsigned use) {
 void MovraViewerController::AbandonConversation() {
     if (sessionWaitShown_) {
         sessionWaitShown_ = false;
-        services_.ui.HideWait();
+        services_.wait.HideWait();
     }
     if ((progressUses_ & kProgressDownload) != 0) {
         ReleaseProgress(kProgressDownload);

@@ -2,7 +2,8 @@
 
 // The logic of the main window CMovraViewerDlg without a window: it owns the
 // tracks, the protocol state, the settings and the device session, reacts to
-// every controller event (the codes of ProtocolEvent.h) and carries out the
+// the logger's events (ProtocolEvent.h), its own (ControllerEvent.h) and the
+// file loaders' (FileLoadEvent in tracks/FileLoad.h) and carries out the
 // menu commands. It talks to the outside only through the interfaces in this
 // folder (the serial link among them), so the Qt window, the `movra` tool and the
 // tests drive the very same code.
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "app/AddressLookup.h"
+#include "app/ControllerEvent.h"
 #include "app/DeviceSessionSupervisor.h"
 #include "app/DriveRootProvider.h"
 #include "app/ExtendedSettings.h"
@@ -35,13 +38,17 @@
 #include "app/PlaceMemory.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
+#include "app/ProgressDisplay.h"
+#include "app/SerialLink.h"
 #include "app/SessionObserver.h"
 #include "app/TimerService.h"
+#include "app/TrackViews.h"
 #include "app/UserInterface.h"
+#include "app/WaitDisplay.h"
 #include "app/WorkerRunner.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/ProtocolEvent.h"
-#include "app/SerialLink.h"
+#include "tracks/FileLoad.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/TrackModel.h"
@@ -83,10 +90,13 @@ public:
         SerialLink& link;
         TimerService& timers;
         WorkerRunner& workers;
-        UserInterface& ui;
+        UserInterface& ui;  // questions, dialogs, caption, report
+        ProgressDisplay& progress;
+        WaitDisplay& wait;
         PortProvider& ports;
         DriveRootProvider& drives;
         Profile& profile;
+        TrackViews* views = nullptr;         // null: no panel and no map (`movra`)
         AddressLookup* addresses = nullptr;  // null: addresses stay empty (`movra --no-geocode`)
         SessionObserver* observer = nullptr;
     };
@@ -116,6 +126,11 @@ public:
     // Loading a chosen file: the extension rule of the filter, the
     // confirm-and-clear question, then the .dat or GPX loader on a worker.
     void LoadFile(const std::string& path, LoadFilter filter);
+    // Loading a file named outside the dialog (the command line, the file
+    // manager's "open with"): the file is read as it is named, no extension
+    // is appended; a name ending in ".gpx" in any case is read as GPX, any
+    // other as a log file. Then as LoadFile: the question, the loader.
+    void LoadNamedFile(const std::string& path);
 
     // "로그파일 저장하기": the selected-only question and the save dialog, then
     // SaveTracks.
@@ -127,8 +142,15 @@ public:
 
     // "트랙 합치기": shows the track list for merging.
     void MergeTracksCommand();
-    // "설정": the settings dialog; ApplySettings with its choice unless cancelled.
+    // "설정": the settings dialog; unless cancelled, SaveSettings and
+    // ApplySettings with its choice.
     void SettingsCommand();
+    // Writes the settings file (the record's five values always, the others
+    // when changed) and the two profile values; tells the user when the file
+    // could not be written. False then.
+    bool SaveSettings(const SettingsChoice& choice);
+    // The choice takes effect: the record, the later settings, the port mode
+    // and the address service.
     void ApplySettings(const SettingsChoice& choice);
     // "프린트": the driving record report.
     void PrintCommand();
@@ -160,11 +182,17 @@ public:
     void OnTrackPurposeEdited(int index, const std::string& purpose);
 
     // ---- ProtocolSink (the protocol; the decoder's reports, posted back) ----
-    // Also takes the progress events of the file loaders (HistoryDone,
-    // HistoryStart, HistoryProgress, FileLoadStarted, AddressProgress,
-    // DriveFilesLoaded).
+    // The drive-file loader moves the overall bar with HistoryDone too.
     void OnProtocolEvent(ProtocolEvent event, std::int64_t value) override;
     void OnSentence(ProtocolEvent event, std::string_view sentence) override;
+
+    // The controller's own events that carry one number (FileLoadStarted,
+    // AddressProgress, DriveFilesLoaded); the others come with their payload
+    // through their own methods and change nothing here.
+    void OnControllerEvent(ControllerEvent event, std::int64_t value);
+    // A file loader's report, posted back: Opened puts the wait window up,
+    // Length and Position drive the progress bar's item range and steps.
+    void OnFileLoadEvent(FileLoadEvent event, std::int64_t value);
 
     // ---- SerialLinkListener ----
     void OnBytesArrived(const std::uint8_t* data, std::size_t count) override;
@@ -257,6 +285,10 @@ private:
         kProgressDriveFiles = 8,
     };
     void ShowProgressFor(unsigned use);
+    // The panel and the map, when there are any. The map calls are built only
+    // then: `movra` has no map and would throw them away.
+    void FillPanel();
+    void ShowOnMap(const std::function<std::vector<std::string>()>& calls);
     void ReleaseProgress(unsigned use);
     void WriteSentence(std::string_view sentence);
     void ConfigureAddressLookup();

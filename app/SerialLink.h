@@ -3,7 +3,7 @@
 // The serial link as the controller sees it: open a port by name at a line
 // speed, write, close, and hear about bytes that arrived and a device that went
 // away. Plain C++ so the controller and its tests need no Qt; the program's
-// adapter sits on QSerialPort (QtSerialLink), the tests use fakes.
+// adapter sits on QSerialPort (platform/QtSerialLink.h), the tests use fakes.
 //
 // Line settings are always 8 data bits, no parity, one stop bit, no flow
 // control; DTR and RTS are raised on open and lowered on close, and input that

@@ -1,9 +1,13 @@
 #pragma once
 
-// Everything the controller shows or asks, as one interface. The main window
-// implements it with Qt widgets, `movra` with the terminal, the tests with a
-// recorder. The controller decides what is shown and when (texts, order,
-// values); an implementation only shows it.
+// The questions and dialogs of the main window: message boxes, the selection
+// lists, the file and settings dialogs, the report and the caption. The
+// controller's other views have interfaces of their own: the progress window
+// (ProgressDisplay.h), the wait window (WaitDisplay.h) and the track panel
+// with the map (TrackViews.h). The main window implements this one with Qt
+// widgets, `movra` with the terminal, the tests with a recorder. The
+// controller decides what is shown and when (texts, order, values); an
+// implementation only shows it.
 //
 // All calls come on the UI thread. Methods that return an answer are modal
 // (they may run a nested event loop, as a message box does). Methods that only
@@ -38,14 +42,29 @@ struct FileChoice {
     int filterIndex = 0;  // 0-based index of the filter the user had chosen
 };
 
-// What the settings dialog hands back on OK. It has already stored the
-// settings file and the two profile values itself.
+// One value of the settings file as the settings dialog hands it back: the
+// text of its box in the form the file takes it, and whether the user changed
+// it from what the dialog showed.
+struct SettingValue {
+    std::string key;
+    std::string value;
+    bool changed = true;
+
+    bool operator==(const SettingValue&) const = default;
+};
+
+// What the settings dialog hands back on OK. The dialog stores nothing: the
+// controller writes the settings file and the two profile values from it.
 struct SettingsChoice {
     SettingsRecord settings;
     bool autoFindPort = true;  // the first connection option (search all ports)
-    std::string manualPort;    // the port chosen for the manual option
+    std::string manualPort;    // the port chosen in the list (kept with either option)
     // The vehicle log's data, the track split rule and AUTO_USAGE.
     ExtendedSettings extended;
+    // Every box that belongs to the settings file, in the order they are
+    // written: the record's five, the map and address service, the later
+    // settings.
+    std::vector<SettingValue> fileValues;
 };
 
 class UserInterface {
@@ -55,38 +74,6 @@ public:
     // A modal message box owned by the main window. `text` may hold "\n".
     virtual MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                                       MessageIcon icon, MessageButtons buttons) = 0;
-
-    // The progress dialog: three bars, each with a range and a position. A range
-    // call resets its bar's position to 0 and its label to "0/<range>"; a
-    // position call shows "<pos>/<range>". Showing or hiding keeps the values.
-    virtual void SetOverallRange(int total) = 0;
-    virtual void SetOverallPos(int done) = 0;
-    virtual void SetItemRange(int total) = 0;
-    virtual void SetItemPos(int done) = 0;
-    virtual void SetAddressRange(int total) = 0;
-    virtual void SetAddressPos(int done) = 0;
-    virtual void ShowProgress() = 0;
-    virtual void HideProgress() = 0;
-    virtual void CenterProgress() = 0;  // over the main window
-
-    // The wait dialog: one or two lines of text.
-    virtual void SetWaitText(const std::string& text) = 0;
-    virtual void ShowWait() = 0;
-    virtual void HideWait() = 0;
-    virtual void CenterWait() = 0;
-
-    // The track panel. FillTrackList with an empty list leaves the rows as they
-    // are. A fill ticks every row; the panel reports each tick change through
-    // OnTrackVisibilityChanged, as it does for the user's ticks.
-    virtual void FillTrackList(const std::vector<Track>& tracks) = 0;
-    virtual void ClearTrackList() = 0;
-
-    // Map calls ("clear()", "addLogPolyLine('#RRGGBB')", ...), run in the given
-    // order. One batch per drawing step so the map view can send it in one go.
-    virtual void RunMapScripts(const std::vector<std::string>& calls) = 0;
-    // False where no map is shown (the command-line tool): the drawing
-    // sequences, a call per point, are then not built at all.
-    virtual bool ShowsMap() const { return true; }
 
     // The log file list, modeless. Device mode lists a logger's histories,
     // drive mode the log files found on removable drives. OK or Cancel comes

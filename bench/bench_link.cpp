@@ -33,9 +33,9 @@
 #include "emulator/DemoDrive.h"
 #include "emulator/LinePacer.h"
 #include "emulator/LoggerEmulator.h"
+#include "platform/QtSerialLink.h"
 #include "protocol/LoggerProtocol.h"
 #include "protocol/Sentence.h"
-#include "serial/QtSerialLink.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ public:
     std::size_t memoryBytes() const { return protocol_.memoryImage().size(); }
 
 private:
-    movra::QtSerialLink link_;
+    movra::platform::QtSerialLink link_;
     LoggerProtocol protocol_;
     QEventLoop loop_;
     bool listShown_ = false;

@@ -19,16 +19,19 @@
 #include "base/HugePages.h"
 #include "base/LocalTime.h"
 #include "base/Trace.h"
-#include "cli/CliServices.h"
 #include "cli/CommandLine.h"
 #include "cli/Emulate.h"
 #include "cli/Outputs.h"
 #include "cli/PhlxDump.h"
-#include "cli/QtTimerService.h"
 #include "cli/TerminalUi.h"
+#include "platform/GeocodeLookup.h"
+#include "platform/QtProfile.h"
+#include "platform/QtSerialLink.h"
+#include "platform/QtTimerService.h"
+#include "platform/QueuedPoster.h"
+#include "platform/RemovableDrives.h"
+#include "platform/SerialPorts.h"
 #include "protocol/LoggerProtocol.h"
-#include "serial/QtSerialLink.h"
-#include "serial/SerialPorts.h"
 #include "tracks/SafeFile.h"
 
 namespace movra::cli {
@@ -131,7 +134,7 @@ private:
         }
     }
 
-    QtSerialLink real_;
+    platform::QtSerialLink real_;
     SerialLinkListener* listener_ = nullptr;
 };
 
@@ -155,7 +158,7 @@ private:
         }
     }
 
-    QtTimerService real_;
+    platform::QtTimerService real_;
     TimerListener* listener_ = nullptr;
 };
 
@@ -227,10 +230,10 @@ private:
     const Command& command_;
     QObject context_;
     ObservedUi ui_;
-    SystemPorts ports_;
-    RemovableDrives drives_;
-    CliProfile profile_;
-    std::unique_ptr<GeocodeLookup> lookup_;
+    platform::SystemPorts ports_;
+    platform::RemovableDrives drives_;
+    platform::QtProfile profile_;
+    std::unique_ptr<platform::GeocodeLookup> lookup_;
     TappedLink link_;
     ObservedTimers timers_;
     ThreadWorkerRunner workers_;
@@ -259,10 +262,22 @@ Session::Session(const Command& command)
     : command_(command),
       ui_(UiOptions()),
       profile_(command.port.empty() ? std::nullopt : std::optional<std::string>(command.port)),
-      lookup_(command.noGeocode ? nullptr : std::make_unique<GeocodeLookup>()),
-      workers_(QueuedPoster(&context_)) {
-    controller_ = std::make_unique<MovraViewerController>(MovraViewerController::Services{
-        link_, timers_, workers_, ui_, ports_, drives_, profile_, lookup_.get(), this});
+      lookup_(command.noGeocode ? nullptr : std::make_unique<platform::GeocodeLookup>()),
+      workers_(platform::QueuedPoster(&context_)) {
+    // No track panel and no map: the controller builds no map calls for them.
+    controller_ = std::make_unique<MovraViewerController>(
+        MovraViewerController::Services{.link = link_,
+                                        .timers = timers_,
+                                        .workers = workers_,
+                                        .ui = ui_,
+                                        .progress = ui_,
+                                        .wait = ui_,
+                                        .ports = ports_,
+                                        .drives = drives_,
+                                        .profile = profile_,
+                                        .views = nullptr,
+                                        .addresses = lookup_.get(),
+                                        .observer = this});
     controller_->SetUp();
     // A loaded track list is never replaced silently; `movra` reads everything
     // it is given into one list.
@@ -608,8 +623,7 @@ int Session::RunConvert() {
     bool damaged = false;
     for (const std::string& input : command_.inputs) {
         outcome_.reset();
-        controller_->LoadFile(input,
-                              Extension(input) == "dat" ? LoadFilter::LogFile : LoadFilter::Gpx);
+        controller_->LoadNamedFile(input);
         Wait();
         if (exitOverride_) {
             return *exitOverride_;
@@ -632,7 +646,7 @@ int Session::RunConvert() {
 
 int ListPorts() {
     std::vector<std::string> ports;
-    EnumerateSerialPorts(ports);
+    platform::EnumerateSerialPorts(ports);
     for (const std::string& port : ports) {
         std::printf("%s\n", port.c_str());
     }

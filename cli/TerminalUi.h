@@ -6,8 +6,9 @@
 // answer (No / Cancel). The progress and wait dialogs become one status line
 // on a terminal and plain lines otherwise; while a logger's memory is read the
 // terminal's line is a progress bar with the bytes, the rate and the time left
-// (ProgressBar.h). The map and the track panel do not exist. The log file list
-// is handed to the command, which answers it from --pick.
+// (ProgressBar.h). There is no track panel and no map (the controller gets
+// none). The log file list is handed to the command, which answers it from
+// --pick.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgressDisplay.h"
 #include "app/UserInterface.h"
+#include "app/WaitDisplay.h"
 
 namespace movra::cli {
 
@@ -25,7 +28,7 @@ namespace movra::cli {
 // English line each; empty when there is none.
 std::string EnglishFor(const std::string& koreanText);
 
-class TerminalUi : public UserInterface {
+class TerminalUi : public UserInterface, public ProgressDisplay, public WaitDisplay {
 public:
     struct Options {
         std::FILE* out = stderr;
@@ -61,23 +64,6 @@ public:
     // UserInterface
     MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                               MessageButtons buttons) override;
-    void SetOverallRange(int total) override;
-    void SetOverallPos(int done) override;
-    void SetItemRange(int total) override;
-    void SetItemPos(int done) override;
-    void SetAddressRange(int total) override;
-    void SetAddressPos(int done) override;
-    void ShowProgress() override;
-    void HideProgress() override;
-    void CenterProgress() override {}
-    void SetWaitText(const std::string& text) override;
-    void ShowWait() override;
-    void HideWait() override;
-    void CenterWait() override {}
-    void FillTrackList(const std::vector<Track>&) override {}
-    void ClearTrackList() override {}
-    void RunMapScripts(const std::vector<std::string>&) override {}
-    bool ShowsMap() const override { return false; }
     void ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) override;
     void ShowLogFileListFromDriveFiles(const std::vector<LogFileEntry>& files) override;
     void ShowTrackList(const std::vector<Track>&) override {}
@@ -92,6 +78,21 @@ public:
         return std::nullopt;
     }
     void ShowReport(const std::vector<Track>&, const SettingsRecord&) override {}
+
+    // ProgressDisplay and WaitDisplay: one status line.
+    void SetOverallRange(int total) override;
+    void SetOverallPos(int done) override;
+    void SetItemRange(int total) override;
+    void SetItemPos(int done) override;
+    void SetAddressRange(int total) override;
+    void SetAddressPos(int done) override;
+    void ShowProgress() override;
+    void HideProgress() override;
+    void CenterProgress() override {}
+    void SetWaitText(const std::string& text) override;
+    void ShowWait() override;
+    void HideWait() override;
+    void CenterWait() override {}
 
 private:
     struct Bar {

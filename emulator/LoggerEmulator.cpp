@@ -12,10 +12,11 @@ namespace movra::emulator {
 namespace {
 
 constexpr std::array<ModelTraits, 4> kModels = {{
-    {LoggerModel::Ziv3000Erev, "ZIV3000Erev", 38400, false, false, false, true, false},
-    {LoggerModel::Ra260, "RA260", 115200, false, true, false, true, false},
-    {LoggerModel::Div3000, "DIV3000", 38400, true, false, false, true, true},
-    {LoggerModel::Zi770, "ZI-770", 115200, true, false, true, false, true},
+    {LoggerModel::Ziv3000Erev, "ZIV3000Erev", 38400, false, false, false, true, false,
+     MtkLayout::Div3000},
+    {LoggerModel::Ra260, "RA260", 115200, false, true, false, true, false, MtkLayout::Div3000},
+    {LoggerModel::Div3000, "DIV3000", 38400, true, false, false, true, true, MtkLayout::Div3000},
+    {LoggerModel::Zi770, "ZI-770", 115200, true, false, true, false, true, MtkLayout::Zi770},
 }};
 
 // The loggers' receive buffer: a longer line is noise.
@@ -156,8 +157,7 @@ void LoggerEmulator::RebuildLog() {
     image_ = {};
     if (traits_.mediaTek) {
         MtkImageOptions options;
-        options.layout =
-            traits_.model == LoggerModel::Zi770 ? MtkLayout::Zi770 : MtkLayout::Div3000;
+        options.layout = traits_.memoryLayout;
         options.star = config_.zi770Star;
         if (config_.mtkFormatChange && drive_.size() > 1) {
             options.formatChangeAt = drive_.size() / 2;

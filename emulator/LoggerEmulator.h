@@ -43,6 +43,7 @@ struct ModelTraits {
     bool acknowledgesQueries;  // $PMTK001,182,2,3 after each 182,2,x query
     bool erasesWithPhlx839;    // answers $PHLX839 with 870
     bool erasesWithPmtk182;    // answers $PMTK182,6,1 with 001,182,6,3
+    MtkLayout memoryLayout;    // the records in its log memory (MediaTek models)
 };
 
 inline constexpr int kFastLinkBaud = 921600;

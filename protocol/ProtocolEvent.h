@@ -1,9 +1,9 @@
 #pragma once
 
-// The controller's event codes. The protocol, the decoder, the file loaders, the
-// address lookup and the panel and selection dialogs all report to the controller
-// with these codes and one value; the numbers are those the program has always
-// used, so traces and tests can quote them.
+// What the logger's protocol and the log decoder report, with one value each.
+// The numbers are those the program has always used; the codes missing here
+// belong to the controller's own events (app/ControllerEvent.h), which share
+// the one list so that no code means two things.
 
 #include <cstdint>
 #include <string_view>
@@ -18,7 +18,6 @@ enum class ProtocolEvent : int {
     HistoryDone = 5,
     HistoryStart = 6,
     HistoryProgress = 7,
-    SelectionMade = 8,
     DownloadComplete = 9,
     WriteMtkSentence = 10,
     MtkLogSize = 11,
@@ -29,18 +28,7 @@ enum class ProtocolEvent : int {
     SectorStart = 16,
     SectorProgress = 17,
     DecodeDone = 18,
-    AddressesResolved = 19,
-    FileLoadStarted = 20,
-    RunMapScript = 21,
-    TracksLoaded = 22,
-    TrackVisibilityChanged = 23,
-    TrackFocused = 24,
-    TrackUsageEdited = 25,
-    TrackPurposeEdited = 26,
     FastLinkRequest = 27,
-    AddressProgress = 30,
-    DriveFilesLoaded = 31,
-    MergeConfirmed = 32,
 };
 
 constexpr int Code(ProtocolEvent e) {

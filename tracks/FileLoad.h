@@ -3,8 +3,8 @@
 // What the file loaders (.dat and GPX) hand back, and how they report while
 // they run. The loaders are plain functions: the controller runs them on a
 // worker thread, passes callbacks that queue events to the UI thread, and turns
-// the result into the TracksLoaded event, the map's drawing sequence (numbered
-// from the tracks there are when the result arrives) and a message box.
+// the result into tracks, the map's drawing sequence (numbered from the
+// tracks there are when the result arrives) and a message box.
 // The savers answer with the message the user is shown either way.
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "protocol/ProtocolEvent.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 
@@ -27,10 +26,18 @@ enum class LoadStatus {
     NoTrackPoints,  // GPX: XML without a single complete track point
 };
 
+// What a loader reports while it runs, with one value.
+enum class FileLoadEvent {
+    Opened,    // the file is open (0)
+    Length,    // GPX: the file's length in bytes
+    Position,  // GPX: the bytes read so far
+};
+using LoadEventSink = std::function<void(FileLoadEvent event, std::int64_t value)>;
+
 struct LoadCallbacks {
-    // FileLoadStarted (0) once the file is open; the GPX loader also sends
-    // HistoryStart (file length) and HistoryProgress (position read so far).
-    std::function<void(ProtocolEvent event, std::int64_t value)> onEvent;
+    // Opened once the file is open; the GPX loader also sends Length and
+    // Position as it reads.
+    LoadEventSink onEvent;
 
     // GPX only: fills in the start and end address of the request (the reverse
     // geocoding client). Called on the loader's thread; may be empty.

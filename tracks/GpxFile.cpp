@@ -446,13 +446,13 @@ LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSi
     if (ec || !in) {
         return LoadStatus::OpenFailed;
     }
-    auto send = [&onEvent](ProtocolEvent event, std::int64_t value) {
+    auto send = [&onEvent](FileLoadEvent event, std::int64_t value) {
         if (onEvent) {
             onEvent(event, value);
         }
     };
-    send(ProtocolEvent::FileLoadStarted, 0);
-    send(ProtocolEvent::HistoryStart, static_cast<std::int64_t>(length));
+    send(FileLoadEvent::Opened, 0);
+    send(FileLoadEvent::Length, static_cast<std::int64_t>(length));
 
     try {
         // Read in steps so the progress bar moves on a large file; never more
@@ -472,7 +472,7 @@ LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSi
             if (scanning) {
                 scanning = scanner.Feed(std::string_view(step.data(), got));
             }
-            send(ProtocolEvent::HistoryProgress, static_cast<std::int64_t>(position));
+            send(FileLoadEvent::Position, static_cast<std::int64_t>(position));
             if (got < wanted) {
                 break;  // the file shrank while we read it, or a read error
             }

@@ -46,8 +46,6 @@ inline constexpr std::string_view kGpxSaveCaption = "GPX 파일 저장하기";
 inline constexpr std::string_view kGpxSaveFailed = "GPX 파일을 저장할 수 없습니다";
 inline constexpr std::string_view kGpxSaved = "GPX 파일 저장을 완료하였습니다";
 
-using LoadEventSink = std::function<void(ProtocolEvent event, std::int64_t value)>;
-
 // Seconds since 1970 UTC of an ISO 8601 date and time ("2024-05-01T09:30:00Z",
 // "...+09:00", fractions of a second dropped). Nothing when the text is not
 // such a time or the instant does not fit a 32-bit time.
@@ -57,9 +55,9 @@ std::optional<std::int32_t> ParseGpxTime(std::string_view text);
 // `pointsKept` points were read.
 std::string GpxDamagedMessage(std::size_t pointsKept);
 
-// Reads one GPX file into `track`: sends FileLoadStarted once the file is
-// open, HistoryStart with the file length and HistoryProgress with the position
-// read so far (the progress bar's range and steps). Answers
+// Reads one GPX file into `track`: sends Opened once the file is open, Length
+// with the file length and Position with the position read so far (the
+// progress bar's range and steps). Answers
 //   Ok             the whole file was read;
 //   Damaged        the file breaks off or is not well-formed after at least
 //                  one complete point: those points were read;

@@ -339,7 +339,7 @@ LoadResult LoadLogFile(const std::string& path, const LoadCallbacks& callbacks) 
         return failed;
     }
     if (callbacks.onEvent) {
-        callbacks.onEvent(ProtocolEvent::FileLoadStarted, 0);
+        callbacks.onEvent(FileLoadEvent::Opened, 0);
     }
     return ReadLogFile(file, size);
 }

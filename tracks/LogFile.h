@@ -47,7 +47,7 @@ std::string EncodeLogFile(const std::vector<Track>& tracks, const SettingsRecord
 SaveResult SaveLogFile(const std::string& path, const std::vector<Track>& tracks,
                        const SettingsRecord& settings, bool selectedOnly);
 
-// Reads a .dat file: sends FileLoadStarted once the file is open and reads
+// Reads a .dat file: sends Opened once the file is open and reads
 // every complete track. New tracks get a fresh colour and are ticked; no text
 // is recomputed and no address looked up.
 LoadResult LoadLogFile(const std::string& path, const LoadCallbacks& callbacks);

@@ -54,9 +54,8 @@ const RecordKind& KindOf(CDrivingRecordDlg::Record record) {
 
 // Each call runs on its own: a call the page rejects (or one that is not even
 // valid script) throws inside its eval and the calls after it still run.
-QString IsolatedCall(std::string_view call) {
-    return QStringLiteral("try{eval(") + QString::fromStdString(JsQuoted(call)) +
-           QStringLiteral(")}catch(e){}\n");
+std::string IsolatedCall(std::string_view call) {
+    return "try{eval(" + JsQuoted(call) + ")}catch(e){}\n";
 }
 
 // Whole sheets: the report page keeps its own margins when printed (the web
@@ -97,15 +96,12 @@ CDrivingRecordDlg::CDrivingRecordDlg(QWidget* parent) : QDialog(parent) {
     // between them neither reloads a page nor loses what it was filled with.
     stack_ = new QStackedWidget(this);
     for (Page& page : pages_) {
-        const auto record = static_cast<Record>(&page - pages_);
         page.view = new QWebEngineView(this);
         QWebEngineView* view = page.view;
         view->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
         view->setContextMenuPolicy(Qt::NoContextMenu);
-        connect(view, &QWebEngineView::loadStarted, this,
-                [this, record] { PageOf(record).state = PageState::Loading; });
-        connect(view, &QWebEngineView::loadFinished, this,
-                [this, record](bool ok) { OnLoadFinished(PageOf(record), ok); });
+        page.calls = new PageCallQueue(view, "report", this);
+        connect(page.calls, &PageCallQueue::pageLoaded, this, &CDrivingRecordDlg::pageLoaded);
         connect(view, &QWebEngineView::printRequested, this,
                 [this, view] { OnPrintRequested(view); });
         connect(view, &QWebEngineView::printFinished, this, &CDrivingRecordDlg::OnPrintFinished);
@@ -124,7 +120,7 @@ CDrivingRecordDlg::CDrivingRecordDlg(QWidget* parent) : QDialog(parent) {
 
     resize(DialogUnitsToPixels(this, 397, 355));
     for (const Page& page : pages_) {
-        page.view->load(QUrl(QString::fromUtf8(kRecords[&page - pages_].url)));
+        page.calls->Load(QUrl(QString::fromUtf8(kRecords[&page - pages_].url)));
     }
 }
 
@@ -132,11 +128,11 @@ CDrivingRecordDlg::~CDrivingRecordDlg() = default;
 
 void CDrivingRecordDlg::FillReport(const std::vector<Track>& tracks,
                                    const SettingsRecord& settings) {
-    RunScripts(PageOf(Record::DrivingRecord), FillReportCalls(tracks, settings));
+    RunScripts(PageOf(Record::DrivingRecord), FillReportCalls(tracks, settings), true);
 }
 
 void CDrivingRecordDlg::FillVehicleLog(const VehicleLog& log) {
-    RunScripts(PageOf(Record::VehicleLog), VehicleLogCalls(log));
+    RunScripts(PageOf(Record::VehicleLog), VehicleLogCalls(log), true);
 }
 
 void CDrivingRecordDlg::ShowRecord(Record record) {
@@ -150,61 +146,40 @@ void CDrivingRecordDlg::ExecuteScript(std::string_view script) {
     if (script.empty()) {
         return;
     }
-    Run(Current(), Pending{IsolatedCall(script), nullptr});
+    Run(Current(), PageCallQueue::Call{IsolatedCall(script), nullptr});
 }
 
 void CDrivingRecordDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
-    RunScripts(Current(), scripts);
+    RunScripts(Current(), scripts, false);
 }
 
-void CDrivingRecordDlg::RunScripts(Page& page, const std::vector<std::string>& scripts) {
+void CDrivingRecordDlg::RunScripts(Page& page, const std::vector<std::string>& scripts, bool fill) {
     // One run for the whole batch: the report changes at once, not row by row.
-    QString batch;
+    std::string batch;
     for (const std::string& script : scripts) {
         if (!script.empty()) {
             batch += IsolatedCall(script);
         }
     }
-    if (!batch.isEmpty()) {
-        Run(page, Pending{batch, nullptr});
+    if (batch.empty()) {
+        return;
+    }
+    if (fill) {
+        page.calls->AddContent(std::move(batch));
+        page.calls->Send();
+    } else {
+        Run(page, PageCallQueue::Call{std::move(batch), nullptr});
     }
 }
 
 void CDrivingRecordDlg::Query(const QString& expression,
                               std::function<void(const QVariant&)> done) {
-    Run(Current(), Pending{expression, std::move(done)});
+    Run(Current(), PageCallQueue::Call{expression.toStdString(), std::move(done)});
 }
 
-void CDrivingRecordDlg::Run(Page& page, Pending pending) {
-    if (page.state == PageState::Failed) {
-        if (pending.done) {
-            pending.done(QVariant());
-        }
-        return;
-    }
-    if (page.state == PageState::Loading) {
-        page.pending.push_back(std::move(pending));
-        return;
-    }
-    if (pending.done) {
-        page.view->page()->runJavaScript(pending.script, std::move(pending.done));
-    } else {
-        page.view->page()->runJavaScript(pending.script);
-    }
-}
-
-void CDrivingRecordDlg::OnLoadFinished(Page& page, bool ok) {
-    page.state = ok ? PageState::Ready : PageState::Failed;
-    if (!ok) {
-        tracef("report: the page %s could not be loaded\r\n",
-               page.view->url().toString().toStdString().c_str());
-    }
-    std::vector<Pending> held;
-    held.swap(page.pending);
-    for (Pending& pending : held) {
-        Run(page, std::move(pending));
-    }
-    emit pageLoaded(ok);
+void CDrivingRecordDlg::Run(Page& page, PageCallQueue::Call call) {
+    page.calls->Add(std::move(call));
+    page.calls->Send();
 }
 
 void CDrivingRecordDlg::Print() {
@@ -295,17 +270,18 @@ void CDrivingRecordDlg::WritePdf(const QString& path) {
     // and saved at once still holds its rows. The record is the one shown
     // now, even if the choice changes while the page loads.
     const Record record = record_;
-    Run(Current(), Pending{QStringLiteral("0"), [self, write, record](const QVariant&) {
-                               if (!self) {
-                                   return;
-                               }
-                               Page& page = self->PageOf(record);
-                               if (page.state != PageState::Ready) {
-                                   write(QByteArray());
-                                   return;
-                               }
-                               page.view->page()->printToPdf(write, ReportPageLayout(record));
-                           }});
+    Run(Current(), PageCallQueue::Call{"0", [self, write, record](const QVariant&) {
+                                           if (!self) {
+                                               return;
+                                           }
+                                           Page& page = self->PageOf(record);
+                                           if (!page.calls->IsReady()) {
+                                               write(QByteArray());
+                                               return;
+                                           }
+                                           page.view->page()->printToPdf(write,
+                                                                         ReportPageLayout(record));
+                                       }});
 }
 
 void CDrivingRecordDlg::keyPressEvent(QKeyEvent* event) {

@@ -12,7 +12,8 @@
 // Created once, hidden, by the main window; each print command calls
 // FillReport and FillVehicleLog and shows it (modeless). Closing only hides
 // it; Enter and Esc do not close it. Script calls made before a page has
-// loaded are held and run in order once it has.
+// loaded are held and run in order once it has (PageCallQueue, as for the
+// map); a page whose renderer died is loaded again and filled as it was.
 
 #include <QDialog>
 #include <QString>
@@ -26,6 +27,7 @@
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/VehicleLog.h"
+#include "views/PageCallQueue.h"
 
 class QComboBox;
 class QPrinter;
@@ -62,8 +64,8 @@ public:
     // Evaluates `expression` in the page shown after every call made so far
     // (tests).
     void Query(const QString& expression, std::function<void(const QVariant&)> done);
-    bool IsPageReady() const { return Current().state == PageState::Ready; }
-    bool HasPageFailed() const { return Current().state == PageState::Failed; }
+    bool IsPageReady() const { return Current().calls->IsReady(); }
+    bool HasPageFailed() const { return Current().calls->HasFailed(); }
 
     // "인쇄": the shown page's Print(), which asks for a printer and prints.
     void Print();
@@ -97,28 +99,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class PageState { Loading, Ready, Failed };
-
-    struct Pending {
-        QString script;
-        std::function<void(const QVariant&)> done;
-    };
-
-    // One report page in its own view: its state and the calls held for it.
+    // One report page in its own view and the calls held for it.
     struct Page {
         QWebEngineView* view = nullptr;
-        PageState state = PageState::Loading;
-        std::vector<Pending> pending;
+        PageCallQueue* calls = nullptr;
     };
 
     Page& PageOf(Record record) { return pages_[static_cast<int>(record)]; }
     Page& Current() { return PageOf(record_); }
     const Page& Current() const { return pages_[static_cast<int>(record_)]; }
-    void OnLoadFinished(Page& page, bool ok);
     void OnPrintRequested(QWebEngineView* view);
     void OnPrintFinished(bool ok);
-    void Run(Page& page, Pending pending);
-    void RunScripts(Page& page, const std::vector<std::string>& scripts);
+    void Run(Page& page, PageCallQueue::Call call);
+    // `fill`: the calls rebuild the whole page (run again after a reload).
+    void RunScripts(Page& page, const std::vector<std::string>& scripts, bool fill);
 
     Page pages_[2];
     Record record_ = Record::DrivingRecord;

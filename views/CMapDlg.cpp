@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/JsString.h"
 #include "base/Trace.h"
-#include "views/JavaScriptText.h"
 
 namespace movra {
 
@@ -64,52 +64,29 @@ CMapDlg::CMapDlg(QWidget* parent) : QWidget(parent) {
     flushTimer_->setSingleShot(true);
     flushTimer_->setInterval(0);
     connect(flushTimer_, &QTimer::timeout, this, &CMapDlg::Flush);
-    connect(view_, &QWebEngineView::loadStarted, this, &CMapDlg::OnLoadStarted);
-    connect(view_, &QWebEngineView::loadFinished, this, &CMapDlg::OnLoadFinished);
-    // A page whose renderer died shows nothing and takes no calls; load it
-    // again (a few times at most) so that later drawing has a map to go to.
-    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                if (status != QWebEnginePage::NormalTerminationStatus && url_.isValid() &&
-                    ++reloads_ <= kMaxReloads) {
-                    tracef("map view: the page's renderer ended; loading the page again\r\n");
-                    Navigate(url_);
-                }
-            });
+    // A page whose renderer died is loaded again by the queue, so that later
+    // drawing has a map to go to.
+    calls_ = new PageCallQueue(view_, "map view", this);
+    calls_->SetSender([this](std::deque<PageCallQueue::Call>& due) { SendCalls(due); });
+    connect(calls_, &PageCallQueue::pageLoaded, this, &CMapDlg::pageLoaded);
 }
 
 CMapDlg::~CMapDlg() = default;
 
 void CMapDlg::Navigate(const QUrl& url) {
-    url_ = url;
-    state_ = PageState::Loading;
-    tracef("map view: loading %s\r\n", qUtf8Printable(url.toString()));
-    view_->load(url);
+    calls_->Load(url);
 }
 
-void CMapDlg::OnLoadStarted() {
-    state_ = PageState::Loading;
+QUrl CMapDlg::url() const {
+    return calls_->url();
 }
 
-void CMapDlg::OnLoadFinished(bool ok) {
-    if (ok) {
-        state_ = PageState::Ready;
-        tracef("map view: %s loaded\r\n", qUtf8Printable(url_.toString()));
-        Flush();
-    } else {
-        // An unreachable map page leaves an empty view; its calls are lost, as
-        // they would be against a page that is not there.
-        state_ = PageState::Failed;
-        tracef("map view: %s could not be loaded; %zu held calls dropped\r\n",
-               qUtf8Printable(url_.toString()), pending_.size());
-        for (Pending& item : pending_) {
-            if (item.done) {
-                item.done(QVariant());
-            }
-        }
-        pending_.clear();
-    }
-    emit pageLoaded(ok);
+bool CMapDlg::IsPageReady() const {
+    return calls_->IsReady();
+}
+
+bool CMapDlg::HasPageFailed() const {
+    return calls_->HasFailed();
 }
 
 void CMapDlg::ExecuteScript(std::string_view script) {
@@ -118,34 +95,25 @@ void CMapDlg::ExecuteScript(std::string_view script) {
         line += "\r\n";
         trace(line);
     }
-    if (state_ == PageState::Failed) {
-        return;
-    }
-    pending_.push_back(Pending{std::string(script), QString(), nullptr});
+    calls_->Add(PageCallQueue::Call{std::string(script), nullptr});
     ScheduleFlush();
 }
 
 void CMapDlg::SetTiles(const QString& tileUrl, const QString& attribution,
                        const QString& tileRoute) {
     // Not a map call: texts from the settings go in as string literals.
-    const QString script =
-        QStringLiteral("if (typeof movraSetTileLayer === 'function') movraSetTileLayer(%1, %2, %3)")
-            .arg(JavaScriptStringLiteral(tileUrl), JavaScriptStringLiteral(attribution),
-                 JavaScriptStringLiteral(tileRoute));
-    ExecuteScript(script.toStdString());
+    ExecuteScript("if (typeof movraSetTileLayer === 'function') movraSetTileLayer(" +
+                  JsQuoted(tileUrl.toStdString()) + ", " + JsQuoted(attribution.toStdString()) +
+                  ", " + JsQuoted(tileRoute.toStdString()) + ")");
 }
 
 void CMapDlg::Query(const QString& expression, std::function<void(const QVariant&)> done) {
-    if (state_ == PageState::Failed) {
-        done(QVariant());
-        return;
-    }
-    pending_.push_back(Pending{std::string(), expression, std::move(done)});
+    calls_->Add(PageCallQueue::Call{expression.toStdString(), std::move(done)});
     ScheduleFlush();
 }
 
 void CMapDlg::ScheduleFlush() {
-    if (state_ == PageState::Ready && !flushTimer_->isActive()) {
+    if (calls_->IsReady() && !flushTimer_->isActive()) {
         flushTimer_->start();
     }
 }
@@ -299,7 +267,7 @@ private:
 };
 
 void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
-    if (state_ != PageState::Ready || TraceEnabled()) {
+    if (!calls_->IsReady() || TraceEnabled()) {
         for (const std::string& script : scripts) {
             ExecuteScript(script);
         }
@@ -320,21 +288,24 @@ void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
 
 void CMapDlg::Flush() {
     flushTimer_->stop();
-    if (state_ != PageState::Ready) {
-        return;
-    }
+    calls_->Send();
+}
+
+void CMapDlg::SendCalls(std::deque<PageCallQueue::Call>& due) {
+    flushTimer_->stop();
     CallBatch batch;
-    while (!pending_.empty()) {
-        Pending item = std::move(pending_.front());
-        pending_.pop_front();
+    while (!due.empty()) {
+        PageCallQueue::Call item = std::move(due.front());
+        due.pop_front();
         if (item.done) {
             SendBatch(batch);
             ++scriptRuns_;
             view_->page()->runJavaScript(
-                item.query, [done = std::move(item.done)](const QVariant& value) { done(value); });
+                QString::fromStdString(item.script),
+                [done = std::move(item.done)](const QVariant& value) { done(value); });
             continue;
         }
-        SendCall(batch, item.call);
+        SendCall(batch, item.script);
     }
     SendBatch(batch);
 }

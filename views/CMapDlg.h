@@ -5,14 +5,13 @@
 // call ("update()", "pushRawPos('0','37.5','127.1')", ...) in that page.
 //
 // Calls made before the page has finished loading are held and run, in order,
-// once it has. Calls are not sent one by one: the calls that pile up during one
-// turn of the event loop (a whole drawing step, or a loader's stream of calls)
-// go to the page together, in as few runJavaScript calls as the batch size
-// allows, in the order they were made. Each call runs in a try block of its
-// own, so a call the page rejects is lost alone, as it would be on its own.
-// The page needs nothing for this beyond the map functions themselves.
-// A call that is not a plain function call with quoted arguments (the form of
-// every map call) is sent by itself, so it cannot spoil the calls around it.
+// once it has (PageCallQueue, shared with the report pages). Calls are not sent one by one: the
+// calls that pile up during one turn of the event loop (a whole drawing step, or a loader's stream
+// of calls) go to the page together, in as few runJavaScript calls as the batch size allows, in the
+// order they were made. Each call runs in a try block of its own, so a call the page rejects is
+// lost alone, as it would be on its own. The page needs nothing for this beyond the map functions
+// themselves. A call that is not a plain function call with quoted arguments (the form of every map
+// call) is sent by itself, so it cannot spoil the calls around it.
 //
 // The program reads nothing back from the page; Query exists for tests and
 // diagnostics and is ordered after every call made before it.
@@ -25,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "views/PageCallQueue.h"
 
 class QTimer;
 class QWebEngineView;
@@ -45,7 +46,7 @@ public:
 
     // Loads the map page; calls made from now on are held until it has loaded.
     void Navigate(const QUrl& url);
-    QUrl url() const { return url_; }
+    QUrl url() const;
 
     // Runs one map call in the page (see the class comment for when).
     void ExecuteScript(std::string_view script);
@@ -62,8 +63,8 @@ public:
     // its value to `done` (on this thread). Held like a call while the page loads.
     void Query(const QString& expression, std::function<void(const QVariant&)> done);
 
-    bool IsPageReady() const { return state_ == PageState::Ready; }
-    bool HasPageFailed() const { return state_ == PageState::Failed; }
+    bool IsPageReady() const;
+    bool HasPageFailed() const;
 
     void SetTransport(Transport transport) { transport_ = transport; }
     // Characters of script per runJavaScript call, at most (one call always fits).
@@ -86,19 +87,11 @@ signals:
     void pageLoaded(bool ok);
 
 private:
-    enum class PageState { Loading, Ready, Failed };
     class CallBatch;
 
-    struct Pending {
-        std::string call;
-        QString query;
-        std::function<void(const QVariant&)> done;
-    };
-
-    void OnLoadStarted();
-    void OnLoadFinished(bool ok);
     void ScheduleFlush();
     void Flush();
+    void SendCalls(std::deque<PageCallQueue::Call>& due);
     void RunScript(const QString& script);
     // A call into the batch being filled (sent first when the call would not
     // fit), or by itself when it is no plain call.
@@ -106,16 +99,12 @@ private:
     void SendBatch(CallBatch& batch);
 
     QWebEngineView* view_ = nullptr;
+    PageCallQueue* calls_ = nullptr;
     QTimer* flushTimer_ = nullptr;
-    QUrl url_;
-    PageState state_ = PageState::Loading;
-    std::deque<Pending> pending_;
     Transport transport_ = Transport::Batched;
     int batchLimit_ = 1 << 19;
     long long scriptRuns_ = 0;
     long long callsRun_ = 0;
-    static constexpr int kMaxReloads = 3;
-    int reloads_ = 0;
 };
 
 }  // namespace movra

@@ -16,6 +16,7 @@
 
 #include "app/Messages.h"
 #include "base/Trace.h"
+#include "platform/QueuedPoster.h"
 #include "views/CAboutDlg.h"
 #include "views/CComboListCtrl.h"
 #include "views/CDrivingRecordDlg.h"
@@ -61,8 +62,8 @@ constexpr ToolButton kToolButtons[] = {
 
 CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
     : QMainWindow(parent),
-      lookup_(std::make_unique<cli::GeocodeLookup>()),
-      workers_(cli::QueuedPoster(&workerContext_)),
+      lookup_(std::make_unique<platform::GeocodeLookup>()),
+      workers_(platform::QueuedPoster(&workerContext_)),
       mapServer_(MapTileSettings::FromSettingsFile()) {
     InitProgramImages();
     setWindowIcon(ApplicationIcon());
@@ -77,9 +78,20 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
         close();
         return;
     }
-    controller_ = std::make_unique<MovraViewerController>(MovraViewerController::Services{
-        link_, timers_, workers_, *this, ports_, drives_, profile_, lookup_.get(), this});
     CreateChildWindows();
+    controller_ = std::make_unique<MovraViewerController>(
+        MovraViewerController::Services{.link = link_,
+                                        .timers = timers_,
+                                        .workers = workers_,
+                                        .ui = *this,
+                                        .progress = *progress_,
+                                        .wait = *wait_,
+                                        .ports = ports_,
+                                        .drives = drives_,
+                                        .profile = profile_,
+                                        .views = this,
+                                        .addresses = lookup_.get(),
+                                        .observer = this});
 
     // The dialog's size in dialog units, below the toolbar.
     QSize size = DialogUnitsToPixels(this, 777, 397);
@@ -323,11 +335,8 @@ void CMovraViewerDlg::OpenNextFile() {
         return;
     }
     fileBeingOpened_ = filesToOpen_.takeFirst();
-    const LoadFilter filter = fileBeingOpened_.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive)
-                                  ? LoadFilter::Gpx
-                                  : LoadFilter::LogFile;
     tracef("opening %s\r\n", qUtf8Printable(fileBeingOpened_));
-    controller_->LoadFile(fileBeingOpened_.toStdString(), filter);
+    controller_->LoadNamedFile(fileBeingOpened_.toStdString());
 }
 
 // ---- Layout ----
@@ -524,52 +533,6 @@ MessageAnswer CMovraViewerDlg::ShowMessage(const std::string& text, const std::s
         return MessageAnswer::No;
     }
     return MessageAnswer::Cancel;
-}
-
-void CMovraViewerDlg::SetOverallRange(int total) {
-    progress_->SetOverallRange(total);
-}
-void CMovraViewerDlg::SetOverallPos(int done) {
-    progress_->SetOverallPos(done);
-}
-void CMovraViewerDlg::SetItemRange(int total) {
-    progress_->SetItemRange(total);
-}
-void CMovraViewerDlg::SetItemPos(int done) {
-    progress_->SetItemPos(done);
-}
-void CMovraViewerDlg::SetAddressRange(int total) {
-    progress_->SetAddressRange(total);
-}
-void CMovraViewerDlg::SetAddressPos(int done) {
-    progress_->SetAddressPos(done);
-}
-
-void CMovraViewerDlg::ShowProgress() {
-    progress_->show();
-    progress_->raise();
-}
-
-void CMovraViewerDlg::HideProgress() {
-    progress_->hide();
-}
-void CMovraViewerDlg::CenterProgress() {
-    progress_->CenterOverOwner();
-}
-void CMovraViewerDlg::SetWaitText(const std::string& text) {
-    wait_->SetText(std::string_view(text));
-}
-
-void CMovraViewerDlg::ShowWait() {
-    wait_->show();
-    wait_->raise();
-}
-
-void CMovraViewerDlg::HideWait() {
-    wait_->hide();
-}
-void CMovraViewerDlg::CenterWait() {
-    wait_->CenterOverOwner();
 }
 
 void CMovraViewerDlg::FillTrackList(const std::vector<Track>& tracks) {

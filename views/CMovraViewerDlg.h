@@ -4,9 +4,10 @@
 // and the track panel on the right. It owns the controller with everything the
 // controller talks through (the serial link, the timers, the worker runner,
 // the ports, the drives, the profile, the address lookup) and every child
-// window, and it is the controller's user interface: message boxes, the
-// progress and wait windows, the panel, the map calls, the selection dialogs,
-// the file and settings dialogs, the report.
+// window. It answers the controller's questions (message boxes, the selection
+// dialogs, the file and settings dialogs, the report, the caption) and hands
+// the panel and the map calls on; the progress and wait windows take the
+// controller's calls themselves.
 //
 // Layout: below the toolbar the client width W is split into the map,
 // (2 * W) / 3 wide, and the panel at x = (2 * W) / 3, W / 3 wide; "맵화면 크게"
@@ -30,11 +31,15 @@
 
 #include "app/MovraViewerController.h"
 #include "app/SessionObserver.h"
+#include "app/TrackViews.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
-#include "cli/CliServices.h"
-#include "cli/QtTimerService.h"
-#include "serial/QtSerialLink.h"
+#include "platform/GeocodeLookup.h"
+#include "platform/QtProfile.h"
+#include "platform/QtSerialLink.h"
+#include "platform/QtTimerService.h"
+#include "platform/RemovableDrives.h"
+#include "platform/SerialPorts.h"
 #include "views/MapPageServer.h"
 
 class QAction;
@@ -51,7 +56,10 @@ class CLogFileListDlg;
 class CTrackListDlg;
 class SplitHandle;
 
-class CMovraViewerDlg : public QMainWindow, public UserInterface, private SessionObserver {
+class CMovraViewerDlg : public QMainWindow,
+                        public UserInterface,
+                        public TrackViews,
+                        private SessionObserver {
     Q_OBJECT
 
 public:
@@ -136,22 +144,6 @@ public:
     // ---- UserInterface ----
     MessageAnswer ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                               MessageButtons buttons) override;
-    void SetOverallRange(int total) override;
-    void SetOverallPos(int done) override;
-    void SetItemRange(int total) override;
-    void SetItemPos(int done) override;
-    void SetAddressRange(int total) override;
-    void SetAddressPos(int done) override;
-    void ShowProgress() override;
-    void HideProgress() override;
-    void CenterProgress() override;
-    void SetWaitText(const std::string& text) override;
-    void ShowWait() override;
-    void HideWait() override;
-    void CenterWait() override;
-    void FillTrackList(const std::vector<Track>& tracks) override;
-    void ClearTrackList() override;
-    void RunMapScripts(const std::vector<std::string>& calls) override;
     void ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) override;
     void ShowLogFileListFromDriveFiles(const std::vector<LogFileEntry>& files) override;
     void ShowTrackList(const std::vector<Track>& tracks) override;
@@ -162,6 +154,11 @@ public:
     void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) override;
     void ShowReports(const std::vector<Track>& tracks, const SettingsRecord& settings,
                      const VehicleLog& vehicleLog) override;
+
+    // ---- TrackViews: the panel and the map view ----
+    void FillTrackList(const std::vector<Track>& tracks) override;
+    void ClearTrackList() override;
+    void RunMapScripts(const std::vector<std::string>& calls) override;
 
 signals:
     // A session or file job of the controller ended (for tests and demos).
@@ -190,12 +187,12 @@ private:
     // The controller's surroundings, in the order they must be built (and, in
     // reverse, taken down: the controller before the runner joins its jobs).
     QObject workerContext_;
-    cli::SystemPorts ports_;
-    cli::RemovableDrives drives_;
-    cli::CliProfile profile_{std::nullopt};
-    std::unique_ptr<cli::GeocodeLookup> lookup_;
-    QtSerialLink link_;
-    cli::QtTimerService timers_;
+    platform::SystemPorts ports_;
+    platform::RemovableDrives drives_;
+    platform::QtProfile profile_;
+    std::unique_ptr<platform::GeocodeLookup> lookup_;
+    platform::QtSerialLink link_;
+    platform::QtTimerService timers_;
     ThreadWorkerRunner workers_;
     MapPageServer mapServer_;
     std::unique_ptr<MovraViewerController> controller_;

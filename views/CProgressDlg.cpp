@@ -83,6 +83,11 @@ void CProgressDlg::CenterOverOwner() {
     CenterOver(this);
 }
 
+void CProgressDlg::ShowProgress() {
+    show();
+    raise();
+}
+
 void CProgressDlg::reject() {
     // Esc does not close it: only the main window hides it.
 }

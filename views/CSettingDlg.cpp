@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -18,8 +17,8 @@
 
 #include "app/Profile.h"
 #include "app/SettingsFile.h"
-#include "geocode/GeocodeConfig.h"
 #include "base/TextNumbers.h"
+#include "geocode/GeocodeConfig.h"
 #include "views/DialogSupport.h"
 #include "views/MapPageServer.h"
 
@@ -372,58 +371,39 @@ SettingsChoice CSettingDlg::choice() const {
     choice.extended = extended_;
     choice.autoFindPort = connectionIndex_ == 0;
     choice.manualPort = chosenPort();
+    choice.fileValues = fileValues_;
     return choice;
 }
 
 void CSettingDlg::accept() {
-    const SettingsFile file = SettingsFile::Default();
-    bool written = true;
+    fileValues_.clear();
     SettingsRecord record;
     for (const RecordEdit& edit : kRecordEdits) {
         std::string value = Edit(edit.id)->text().toStdString();
         if (value.empty()) {
             value = std::string(edit.key->emptyValue);
         }
-        written = file.Write(edit.key->key, value) && written;
         StoreInRecord(record, edit.id, value);
+        fileValues_.push_back({std::string(edit.key->key), value, true});
     }
-    // The service settings are written only when changed, so defaults (and
-    // the built-in key) do not get pinned into the file by every OK.
     for (const ServiceEdit& edit : kServiceEdits) {
         const QString value = Edit(edit.id)->text().trimmed();
-        if (value != shownServiceValues_[edit.id]) {
-            written = file.Write(edit.key, value.toStdString()) && written;
-        }
+        fileValues_.push_back(
+            {std::string(edit.key), value.toStdString(), value != shownServiceValues_[edit.id]});
     }
     record_ = FitToFields(record);
 
-    // Like the service settings, the later ones are written only when
-    // changed: a file the Windows program shares gets no lines it never had.
-    const auto writeIfChanged = [&](Control id, const SettingKey& key) {
+    const auto addExtended = [&](Control id, const SettingKey& key) {
         const QString value = ExtendedValue(id);
-        if (value != shownExtendedValues_[id]) {
-            written = file.Write(key.key, value.toStdString()) && written;
-        }
+        fileValues_.push_back(
+            {std::string(key.key), value.toStdString(), value != shownExtendedValues_[id]});
     };
     for (const ExtendedEdit& edit : kExtendedEdits) {
-        writeIfChanged(edit.id, *edit.key);
+        addExtended(edit.id, *edit.key);
     }
-    writeIfChanged(TrackSplitCombo, kTrackSplitKey);
-    writeIfChanged(AutoUsageCheck, kAutoUsageKey);
+    addExtended(TrackSplitCombo, kTrackSplitKey);
+    addExtended(AutoUsageCheck, kAutoUsageKey);
     extended_ = ExtendedFromControls();
-
-    QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
-    profile.setValue(ProfileKey(kProfileAutoFindingComport), connectionIndex_);
-    profile.setValue(ProfileKey(kProfileManualComport), QString::fromStdString(chosenPort()));
-    profile.sync();
-
-    if (!written) {
-        // The settings still apply until the program ends; say that they will
-        // be gone at the next start.
-        QMessageBox::warning(this, QStringLiteral("설정"),
-                             QStringLiteral("설정 파일을 저장할 수 없습니다.\n%1")
-                                 .arg(QString::fromStdString(file.path())));
-    }
     QDialog::accept();
 }
 

@@ -6,13 +6,15 @@
 // them the business-vehicle log's vehicle data, the rule that cuts a download
 // into tracks and the usage filled in from remembered places.
 //
-// Opening reads the settings file and the profile; OK writes the settings
-// file ("CAR_MILEAGE", "OIL_BILL", "EMPOLYEE_NUM", "EMPOLYEE_NAME",
-// "TRACK_CUT_TIME"; the service settings and the later settings when
-// changed) and the profile values
-// "SETTINGS/AUTO_FINDING_COMPORT" and "SETTINGS/MANUAL_COMPORT"
-// (QSettings("MOVRAWORKS", "MovraViewer")), then closes. Cancel and the close
-// box change nothing.
+// Opening reads the settings file and the profile
+// (QSettings("MOVRAWORKS", "MovraViewer")). OK closes and hands back the
+// user's choice: the record, the connection option and port, and every value
+// for the settings file ("CAR_MILEAGE", "OIL_BILL", "EMPOLYEE_NUM",
+// "EMPOLYEE_NAME", "TRACK_CUT_TIME", the service settings, the later
+// settings), each marked whether the user changed it. The dialog stores
+// nothing: the controller writes the file and the profile values
+// "SETTINGS/AUTO_FINDING_COMPORT" and "SETTINGS/MANUAL_COMPORT". Cancel and
+// the close box hand back nothing.
 //
 // Use: Run(parent, ports) — or Prepare(ports) and exec() — then choice().
 
@@ -77,8 +79,8 @@ public:
     // `ports` (in this order) for the manual choice.
     void Prepare(const std::vector<std::string>& ports);
 
-    // After OK: the record as stored, the connection option (0 = automatic
-    // search, 1 = manual port) and the port chosen in the list.
+    // After OK: the record as it will be stored, the connection option (0 =
+    // automatic search, 1 = manual port) and the port chosen in the list.
     const SettingsRecord& settings() const { return record_; }
     const ExtendedSettings& extended() const { return extended_; }
     int connectionIndex() const { return connectionIndex_; }
@@ -92,7 +94,7 @@ public:
     QWidget* control(Control id) const;
 
 public slots:
-    void accept() override;  // "확인": store everything, then close
+    void accept() override;  // "확인": take the boxes' values, then close
 
 private:
     void SetConnectionIndex(int index);
@@ -103,6 +105,7 @@ private:
 
     SettingsRecord record_;
     ExtendedSettings extended_;
+    std::vector<SettingValue> fileValues_;  // after OK
     // What the later settings' controls showed when the dialog opened.
     std::map<int, QString> shownExtendedValues_;
     QComboBox* trackSplit_ = nullptr;

@@ -48,6 +48,11 @@ void CWaitDlg::CenterOverOwner() {
     CenterOver(this);
 }
 
+void CWaitDlg::ShowWait() {
+    show();
+    raise();
+}
+
 void CWaitDlg::reject() {
     // Esc does not close it: only the main window hides it.
 }

@@ -7,9 +7,9 @@
 #include <QHttpServerResponder>
 #include <QTcpServer>
 
+#include "app/JsString.h"
 #include "app/SettingsFile.h"
 #include "base/Trace.h"
-#include "views/JavaScriptText.h"
 #include "views/MapTileRoute.h"
 
 // The resource files are compiled into a static library; their registration
@@ -148,11 +148,11 @@ std::optional<MapPageServer::Resource> MapPageServer::Find(const QString& path) 
 }
 
 QByteArray MapPageServer::ConfigScript() const {
-    const QString script =
-        QStringLiteral("window.movraMapConfig = {tileUrl: %1, attribution: %2, tileRoute: %3};\n")
-            .arg(JavaScriptStringLiteral(tiles_.tileUrl),
-                 JavaScriptStringLiteral(tiles_.attribution), JavaScriptStringLiteral(TileRoute()));
-    return script.toUtf8();
+    const std::string script =
+        "window.movraMapConfig = {tileUrl: " + JsQuoted(tiles_.tileUrl.toStdString()) +
+        ", attribution: " + JsQuoted(tiles_.attribution.toStdString()) +
+        ", tileRoute: " + JsQuoted(TileRoute().toStdString()) + "};\n";
+    return QByteArray::fromStdString(script);
 }
 
 QUrl MapPageAddress(MapPageServer& server) {

@@ -25,10 +25,13 @@
 #include "app/MovraViewerController.h"
 #include "app/PortProvider.h"
 #include "app/Profile.h"
+#include "app/ProgressDisplay.h"
 #include "app/SerialLink.h"
 #include "app/SessionObserver.h"
 #include "app/TimerService.h"
+#include "app/TrackViews.h"
 #include "app/UserInterface.h"
+#include "app/WaitDisplay.h"
 #include "app/WorkerRunner.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TimeZone.h"
@@ -206,7 +209,12 @@ inline std::string MessageEntry(const std::string& text, const std::string& capt
     return "message " + text + "|" + caption + "|" + IconName(icon) + "|" + ButtonsName(buttons);
 }
 
-class RecordingUi : public UserInterface {
+// Every view of the controller in one recorder, so that the one journal
+// shows message boxes, progress, wait, panel and map calls in their order.
+class RecordingUi : public UserInterface,
+                    public ProgressDisplay,
+                    public WaitDisplay,
+                    public TrackViews {
 public:
     explicit RecordingUi(Journal& journal) : journal_(journal) {}
 
@@ -259,7 +267,6 @@ public:
         panel.clear();
     }
 
-    bool ShowsMap() const override { return showsMap; }
     void RunMapScripts(const std::vector<std::string>& calls) override {
         ++mapBatches;
         for (const std::string& call : calls) {
@@ -312,7 +319,6 @@ public:
     std::vector<std::string> settingsPorts;
     std::vector<std::string> map;
     int mapBatches = 0;
-    bool showsMap = true;  // false: a user interface without a map, as movra's
     std::vector<Track> panel;
     std::vector<TrackHistory> shownHistories;
     std::vector<LogFileEntry> shownDriveFiles;
@@ -481,6 +487,26 @@ public:
     std::size_t downloadedRecords = 0;
 };
 
+// The controller's services with the recorder as every view of it (and
+// without panel and map, as `movra` runs it, when `withViews` is false).
+inline MovraViewerController::Services RecordedServices(
+    SerialLink& link, TimerService& timers, WorkerRunner& workers, RecordingUi& ui,
+    PortProvider& ports, DriveRootProvider& drives, Profile& profile, AddressLookup* addresses,
+    SessionObserver* observer, bool withViews = true) {
+    return MovraViewerController::Services{.link = link,
+                                           .timers = timers,
+                                           .workers = workers,
+                                           .ui = ui,
+                                           .progress = ui,
+                                           .wait = ui,
+                                           .ports = ports,
+                                           .drives = drives,
+                                           .profile = profile,
+                                           .views = withViews ? &ui : nullptr,
+                                           .addresses = addresses,
+                                           .observer = observer};
+}
+
 // The controller with every fake around it.
 struct ControllerRig {
     // Files and the settings file (MOVRA_CONFIG_DIR) in a scratch folder, in
@@ -489,10 +515,11 @@ struct ControllerRig {
 
     void Create(bool withAddresses = true) { CreateWith(withAddresses ? &addresses : nullptr); }
 
-    // The controller with another address lookup (or none).
-    void CreateWith(AddressLookup* lookup) {
-        controller = std::make_unique<MovraViewerController>(MovraViewerController::Services{
-            link, timers, workers, ui, ports, drives, profile, lookup, &observer});
+    // The controller with another address lookup (or none), and with the
+    // panel and the map or without (as `movra` runs it).
+    void CreateWith(AddressLookup* lookup, bool withViews = true) {
+        controller = std::make_unique<MovraViewerController>(RecordedServices(
+            link, timers, workers, ui, ports, drives, profile, lookup, &observer, withViews));
         controller->SetUp();
         journal.clear();
     }

@@ -137,9 +137,9 @@ public:
 TEST_F(ControllerLogSplitPlacesTest, ThePrintCommandShowsBothRecords) {
     Journal journal;
     ReportUi ui(journal);
-    MovraViewerController controller(
-        MovraViewerController::Services{rig.link, rig.timers, rig.workers, ui, rig.ports,
-                                        rig.drives, rig.profile, nullptr, nullptr});
+    MovraViewerController controller(RecordedServices(rig.link, rig.timers, rig.workers, ui,
+                                                      rig.ports, rig.drives, rig.profile, nullptr,
+                                                      nullptr));
     std::ofstream(rig.scratch.File("Setting.ini"), std::ios::binary)
         << "[]\r\nCAR_NUMBER=12AB\r\nODOMETER_START=10\r\n";
     controller.SetUp();

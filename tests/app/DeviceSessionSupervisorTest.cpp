@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "app/Messages.h"
-#include "protocol/Sentence.h"
 #include "base/Trace.h"
+#include "protocol/Sentence.h"
 #include "tests/app/ControllerFakes.h"
 
 namespace movra::testing {

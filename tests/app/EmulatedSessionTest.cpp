@@ -85,8 +85,8 @@ struct SessionRig {
           link(logger) {
         setenv("MOVRA_CONFIG_DIR", scratch.path().c_str(), 1);
         ports.ports = {"/dev/ttyS0", "EMU"};
-        controller = std::make_unique<MovraViewerController>(MovraViewerController::Services{
-            link, timers, workers, ui, ports, drives, profile, &addresses, &observer});
+        controller = std::make_unique<MovraViewerController>(RecordedServices(
+            link, timers, workers, ui, ports, drives, profile, &addresses, &observer));
         controller->SetUp();
     }
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "app/Messages.h"
 #include "base/ByteOrder.h"
@@ -197,7 +199,7 @@ TEST_F(ControllerTest, SetUpReadsThePortProfileAndTheSettingsFile) {
 
 struct EventCase {
     const char* name;
-    ProtocolEvent event;
+    std::variant<ProtocolEvent, ControllerEvent, FileLoadEvent> event;
     std::int64_t value;
     Lines journal;
 };
@@ -206,7 +208,19 @@ class EventTest : public ControllerTest, public ::testing::WithParamInterface<Ev
 
 TEST_P(EventTest, ReactsAsTabled) {
     const EventCase& c = GetParam();
-    rig.controller->OnProtocolEvent(c.event, c.value);
+    MovraViewerController& controller = *rig.controller;
+    std::visit(
+        [&](auto event) {
+            using Event = decltype(event);
+            if constexpr (std::is_same_v<Event, ProtocolEvent>) {
+                controller.OnProtocolEvent(event, c.value);
+            } else if constexpr (std::is_same_v<Event, ControllerEvent>) {
+                controller.OnControllerEvent(event, c.value);
+            } else {
+                controller.OnFileLoadEvent(event, c.value);
+            }
+        },
+        c.event);
     EXPECT_EQ(rig.Take(), c.journal);
 }
 
@@ -245,21 +259,33 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"SectorStart", ProtocolEvent::SectorStart, 65536, {"progress.item.range 65536"}},
         EventCase{"SectorProgress", ProtocolEvent::SectorProgress, 512, {"progress.item.pos 512"}},
         EventCase{"FileLoadStarted",
-                  ProtocolEvent::FileLoadStarted,
+                  ControllerEvent::FileLoadStarted,
                   0,
                   {"wait.text 로그 파일을 추출중입니다.\n잠시만 기다려주세요.", "wait.center",
                    "wait.show"}},
-        EventCase{"AddressProgress", ProtocolEvent::AddressProgress, 4, {"progress.address.pos 4"}},
+        EventCase{"FileOpened",
+                  FileLoadEvent::Opened,
+                  0,
+                  {"wait.text 로그 파일을 추출중입니다.\n잠시만 기다려주세요.", "wait.center",
+                   "wait.show"}},
+        EventCase{
+            "FileLength", FileLoadEvent::Length, 40, {"progress.center", "progress.item.range 40"}},
+        EventCase{
+            "FilePosition", FileLoadEvent::Position, 7, {"progress.center", "progress.item.pos 7"}},
+        EventCase{
+            "AddressProgress", ControllerEvent::AddressProgress, 4, {"progress.address.pos 4"}},
         EventCase{"DriveFilesLoadedWithoutTracks",
-                  ProtocolEvent::DriveFilesLoaded,
+                  ControllerEvent::DriveFilesLoaded,
                   0,
                   {"progress.hide", "wait.hide", "panel.fill 0", "map update()"}},
         // The payload events come through their own methods; as bare codes
         // they change nothing.
-        EventCase{"SelectionMadeWithoutPayload", ProtocolEvent::SelectionMade, 3, {}},
-        EventCase{"TracksLoadedWithoutPayload", ProtocolEvent::TracksLoaded, 1, {}},
+        EventCase{"SelectionMadeWithoutPayload", ControllerEvent::SelectionMade, 3, {}},
+        EventCase{"TracksLoadedWithoutPayload", ControllerEvent::TracksLoaded, 1, {}},
+        EventCase{"ControllerCodeAsProtocolEvent", static_cast<ProtocolEvent>(20), 1, {}},
         EventCase{"UnusedCode28", static_cast<ProtocolEvent>(28), 1, {}},
-        EventCase{"UnknownCode", static_cast<ProtocolEvent>(99), 1, {}}),
+        EventCase{"UnknownCode", static_cast<ProtocolEvent>(99), 1, {}},
+        EventCase{"UnknownControllerCode", static_cast<ControllerEvent>(99), 1, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ControllerTest, FastLinkRequestSetsTimer1To500Ms) {
@@ -392,6 +418,59 @@ TEST_F(ControllerTest, SelectionIndicesOutsideTheListAreDropped) {
     EXPECT_TRUE(rig.Take().empty());
     rig.controller->OnSelectionMade(LogListMode::DriveFiles, {0});
     EXPECT_TRUE(rig.Take().empty());
+}
+
+// `movra` has no panel and no map: the controller then makes no map calls at
+// all, and everything else (sentences, questions, progress, wait, outcomes)
+// is what the window gets, in the same order.
+TEST_F(ControllerTest, WithoutPanelAndMapEverythingElseIsTheSame) {
+    const auto journey = [&] {
+        Lines journal;
+        const auto take = [&] {
+            const Lines part = rig.Take();
+            journal.insert(journal.end(), part.begin(), part.end());
+        };
+        LoadTracks(2);
+        take();
+        ListHistories({{Fix(1000, 37.5f, 127.0f), Fix(1060, 37.6f, 127.1f)},
+                       {Fix(9000, 37.6f, 127.1f), Fix(9060, 37.7f, 127.2f)}});
+        take();
+        rig.ui.answers.push_back(MessageAnswer::No);  // keep the loaded tracks
+        rig.controller->OnSelectionMade(LogListMode::DeviceHistories, {0, 1});
+        SendRecords(0);
+        SendRecords(1);
+        Settle();
+        rig.controller->OnMergeConfirmed({0, 3});
+        rig.controller->OnTrackVisibilityChanged(1, false);
+        rig.controller->OnTrackFocused(2);
+        LoadTracks(1, MessageAnswer::Yes);  // cleared before the load
+        take();
+        return journal;
+    };
+    // Colours are drawn anew on every load; the rest of a track is its work.
+    const auto work = [&] {
+        Lines texts;
+        for (const Track& t : rig.controller->tracks()) {
+            texts.push_back(t.name + "|" + t.distance + "|" + t.startAddress + "|" + t.endAddress +
+                            "|" + std::to_string(t.points.size()));
+        }
+        return texts;
+    };
+    const Lines withViews = journey();
+    const Lines tracksWithViews = work();
+    rig.link.Close();
+    rig.CreateWith(&rig.addresses, false);
+    const Lines withoutViews = journey();
+
+    Lines expected;
+    for (const std::string& line : withViews) {
+        if (line.rfind("map ", 0) != 0 && line.rfind("panel.", 0) != 0) {
+            expected.push_back(line);
+        }
+    }
+    ASSERT_NE(expected.size(), withViews.size());  // the journey drew on the map
+    EXPECT_EQ(withoutViews, expected);
+    EXPECT_EQ(work(), tracksWithViews);
 }
 
 class DownloadTest : public ControllerTest {
@@ -709,23 +788,6 @@ TEST_F(ControllerTest, LoadingALogFileDrawsItsTracksNumberedAfterTheLoadedOnes) 
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesLoaded);
 }
 
-// movra shows no map: it gets no drawing sequence (a call per point), and
-// everything else happens as in the window.
-TEST_F(ControllerTest, WithoutAMapNoDrawingIsBuiltAndTheRestIsTheSame) {
-    rig.ui.showsMap = false;
-    LoadTracks(2);
-    rig.Take();
-    LoadTracks(1, MessageAnswer::No);
-    const Lines journal = rig.Take();
-    ASSERT_EQ(rig.controller->tracks().size(), 3u);
-    const Lines expected = {
-        kConfirmClearMessage, "wait.text 로그 파일을 추출중입니다.\n잠시만 기다려주세요.",
-        "wait.center",        "wait.show",
-        "panel.fill 3",       "wait.hide"};
-    EXPECT_EQ(journal, expected);
-    EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::FilesLoaded);
-}
-
 TEST_F(ControllerTest, LoadingReplacesTheSettingsWithTheFilesHead) {
     std::ofstream(rig.scratch.File("Setting.ini")) << "[]\r\nTRACK_CUT_TIME=600\r\n";
     rig.Create();
@@ -868,10 +930,10 @@ TEST_F(ControllerTest, SettingsDialogChoicesTakeEffect) {
     manual.settings.trackCutTime = 120;
     manual.autoFindPort = false;
     manual.manualPort = "COM9";
+    // A new address service: lookups from now on use it.
+    manual.fileValues = {{"GEOCODE_URL", "http://127.0.0.1:8081", true},
+                         {"GEOCODE_KEY", "other-key", true}};
     rig.ui.settingsChoice = manual;
-    // The dialog's OK has written a new address service: lookups from now on use it.
-    std::ofstream(rig.scratch.File("Setting.ini"))
-        << "[]\r\nGEOCODE_URL=http://127.0.0.1:8081\r\nGEOCODE_KEY=other-key\r\n";
     rig.controller->SettingsCommand();
     EXPECT_EQ(rig.addresses.serviceUrl, "http://127.0.0.1:8081");
     EXPECT_EQ(rig.addresses.serviceKey, "other-key");
@@ -886,6 +948,83 @@ TEST_F(ControllerTest, SettingsDialogChoicesTakeEffect) {
     rig.controller->ApplySettings(automatic);
     EXPECT_TRUE(rig.controller->supervisor().autoFindPort());
     EXPECT_EQ(rig.controller->supervisor().manualPort(), "COM9");
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// OK in the settings dialog: the controller writes the file (the record's
+// values always, the others only when changed, every other line kept as it
+// was, CP949) and the two profile values, and tells nobody when all went well.
+TEST_F(ControllerTest, SettingsOkWritesTheFileAndTheProfile) {
+    const std::string path = rig.scratch.File("Setting.ini");
+    std::ofstream(path, std::ios::binary)
+        << "; written by hand\r\n[]\r\nOIL_BILL=1500\r\nGEOCODE_KEY=kept\r\n"
+           "TRACK_SPLIT=stop\r\n\r\n[OTHER]\r\nOIL_BILL=elsewhere\r\n";
+    SettingsChoice choice;
+    choice.autoFindPort = false;
+    choice.manualPort = "/dev/ttyUSB1";
+    choice.fileValues = {{"CAR_MILEAGE", "12.5", false},  // the record's: written unchanged too
+                         {"OIL_BILL", "1600", true},
+                         {"EMPOLYEE_NUM", "-", false},
+                         {"EMPOLYEE_NAME", "김철수", true},
+                         {"TRACK_CUT_TIME", "0", false},
+                         {"MAP_TILE_URL", "https://tile.openstreetmap.org/{z}/{x}/{y}.png", false},
+                         {"GEOCODE_KEY", "kept", false},
+                         {"DEPARTMENT", "영업부", true},
+                         {"TRACK_SPLIT", "stop", false},
+                         {"AUTO_USAGE", "1", true}};
+    rig.ui.settingsChoice = choice;
+    rig.controller->SettingsCommand();
+
+    EXPECT_EQ(rig.Take(), (Lines{"dialog.settings"}));
+    EXPECT_EQ(FileText(path),
+              "; written by hand\r\n[]\r\nOIL_BILL=1600\r\nGEOCODE_KEY=kept\r\n"
+              "TRACK_SPLIT=stop\r\nCAR_MILEAGE=12.5\r\nEMPOLYEE_NUM=-\r\n"
+              "EMPOLYEE_NAME=\xB1\xE8\xC3\xB6\xBC\xF6\r\nTRACK_CUT_TIME=0\r\n"
+              "DEPARTMENT=\xBF\xB5\xBE\xF7\xBA\xCE\r\nAUTO_USAGE=1\r\n\r\n"
+              "[OTHER]\r\nOIL_BILL=elsewhere\r\n");
+    EXPECT_EQ(rig.profile.values,
+              (std::map<std::string, std::string>{{"SETTINGS/AUTO_FINDING_COMPORT", "1"},
+                                                  {"SETTINGS/MANUAL_COMPORT", "/dev/ttyUSB1"}}));
+
+    // The automatic option keeps the port chosen in the list.
+    choice.autoFindPort = true;
+    choice.fileValues.clear();
+    rig.ui.settingsChoice = choice;
+    rig.controller->SettingsCommand();
+    EXPECT_EQ(rig.profile.values["SETTINGS/AUTO_FINDING_COMPORT"], "0");
+    EXPECT_EQ(rig.profile.values["SETTINGS/MANUAL_COMPORT"], "/dev/ttyUSB1");
+
+    // Cancel writes nothing.
+    const std::string before = FileText(path);
+    rig.profile.values.clear();
+    rig.ui.settingsChoice.reset();
+    rig.controller->SettingsCommand();
+    EXPECT_EQ(FileText(path), before);
+    EXPECT_TRUE(rig.profile.values.empty());
+}
+
+// A settings file that cannot be written: the profile is still written, the
+// user is told once with the file's path, and the settings hold until the
+// program ends.
+TEST_F(ControllerTest, SettingsThatCannotBeSavedAreSaidOnceAndStillApply) {
+    std::ofstream(rig.scratch.File("not-a-folder")) << "x";
+    const std::string folder = rig.scratch.File("not-a-folder") + "/config";
+    setenv("MOVRA_CONFIG_DIR", folder.c_str(), 1);
+    SettingsChoice choice;
+    choice.settings.trackCutTime = 600;
+    choice.fileValues = {{"CAR_MILEAGE", "0.0", false}, {"TRACK_CUT_TIME", "600", true}};
+    rig.ui.settingsChoice = choice;
+    rig.controller->SettingsCommand();
+    EXPECT_EQ(rig.Take(),
+              (Lines{"dialog.settings",
+                     MessageEntry(FormatMessage(kCannotSaveSettingsFormat, folder + "/Setting.ini"),
+                                  kSettingsCaption, MessageIcon::Warning, MessageButtons::Ok)}));
+    EXPECT_EQ(rig.profile.values["SETTINGS/AUTO_FINDING_COMPORT"], "0");
+    EXPECT_EQ(rig.controller->settings().trackCutTime, 600);
 }
 
 TEST_F(ControllerTest, PrintShowsTheReportOfTheTracks) {

@@ -25,6 +25,7 @@
 #include "emulator/LoggerEmulator.h"
 #include "emulator/PtyServer.h"
 #include "support/Process.h"
+#include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
 
 namespace movra {
@@ -33,6 +34,8 @@ namespace {
 using emulator::LoggerModel;
 using testing::ProcessOptions;
 using testing::ProcessResult;
+using testing::JsonLines;
+using testing::RunMovra;
 using testing::RunProcess;
 using testing::ScratchDir;
 
@@ -79,32 +82,8 @@ private:
 
 class MovraEndToEnd : public ::testing::Test {
 protected:
-    // No real port is ever asked, no removable drive looked at, the settings
-    // and the profile are the test's own, and times read in Korean time.
     ProcessResult Movra(std::vector<std::string> args, ProcessOptions options = {}) {
-        args.insert(args.begin(), MOVRA_BINARY);
-        options.set.emplace("TZ", "Asia/Seoul");
-        options.set.emplace("MOVRA_CONFIG_DIR", dir_ / "config");
-        options.set.emplace("XDG_CONFIG_HOME", dir_ / "xdg");
-        options.set.emplace("MOVRA_SYSTEM_PORTS", "0");
-        options.set.emplace("MOVRA_EXTRA_PORTS", "");
-        options.set.emplace("MOVRA_DRIVE_ROOTS", "");
-        options.unset.push_back("MOVRA_TRACE");
-        options.workDir = dir_.path();
-        ProcessResult result = RunProcess(args, options);
-        EXPECT_FALSE(result.timedOut) << result.err;
-        return result;
-    }
-
-    static std::vector<nlohmann::json> JsonLines(const std::string& out) {
-        std::vector<nlohmann::json> lines;
-        std::size_t start = 0;
-        while (start < out.size()) {
-            const std::size_t end = out.find('\n', start);
-            lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return lines;
+        return RunMovra(dir_, std::move(args), std::move(options));
     }
 
     std::string Link() const { return dir_ / "logger"; }
@@ -440,6 +419,31 @@ TEST_F(MovraEndToEnd, ConvertLoadsTheFilesInOrderIntoOneList) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find(kCannotOpenLogText), std::string::npos) << missing.err;
     EXPECT_EQ(missing.out, "");  // nothing is written when an input fails
+}
+
+// Files from a logger drive made on Windows are often named in capitals
+// ("TRIP.DAT", "TRACK.GPX"): a file named on the command line is read as it
+// is named, without an extension appended.
+TEST_F(MovraEndToEnd, ConvertReadsFilesNamedInCapitals) {
+    testing::WriteFile(
+        dir_ / "TRACK.GPX",
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+        "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
+        "<trkpt lat=\"37.6\" lon=\"127.1\"><time>2024-05-13T01:00:00Z</time></trkpt>\n"
+        "</trkseg></trk></gpx>\n");
+    const ProcessResult toDat =
+        Movra({"convert", dir_ / "TRACK.GPX", "--no-geocode", "--dat", dir_ / "TRIP.DAT"});
+    ASSERT_EQ(toDat.exitCode, 0) << toDat.err;
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "TRIP.DAT"));
+
+    const ProcessResult both =
+        Movra({"convert", dir_ / "TRIP.DAT", dir_ / "TRACK.GPX", "--no-geocode", "--json"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    const auto tracks = JsonLines(both.out);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]["points"].size(), 2u);
+    EXPECT_EQ(tracks[1]["points"].size(), 2u);
 }
 
 // `movra emulate` itself, as a user starts it: a GPX track becomes the

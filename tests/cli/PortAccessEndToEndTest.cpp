@@ -13,8 +13,9 @@
 #include <string>
 
 #include "app/Messages.h"
-#include "serial/QtSerialLink.h"
+#include "platform/QtSerialLink.h"
 #include "support/Process.h"
+#include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
 
 namespace movra {
@@ -22,6 +23,7 @@ namespace {
 
 using testing::ProcessOptions;
 using testing::ProcessResult;
+using testing::RunMovra;
 using testing::RunProcess;
 using testing::ScratchDir;
 
@@ -48,19 +50,7 @@ protected:
 
     // Nothing answers on the terminal: a port that opens ends with "no device".
     ProcessResult ReadFromPort() {
-        ProcessOptions options;
-        options.set.emplace("TZ", "Asia/Seoul");
-        options.set.emplace("MOVRA_CONFIG_DIR", dir_ / "config");
-        options.set.emplace("XDG_CONFIG_HOME", dir_ / "xdg");
-        options.set.emplace("MOVRA_SYSTEM_PORTS", "0");
-        options.set.emplace("MOVRA_EXTRA_PORTS", "");
-        options.set.emplace("MOVRA_DRIVE_ROOTS", "");
-        options.unset.push_back("MOVRA_TRACE");
-        options.workDir = dir_.path().string();
-        ProcessResult result =
-            RunProcess({MOVRA_BINARY, "read", "--port", path_, "--no-geocode", "--json"}, options);
-        EXPECT_FALSE(result.timedOut) << result.err;
-        return result;
+        return RunMovra(dir_, {"read", "--port", path_, "--no-geocode", "--json"});
     }
 
     void ExpectAccessMessage(const ProcessResult& result) const {
@@ -83,7 +73,7 @@ protected:
 
 TEST_F(PortAccessEndToEnd, APortHeldByAnotherProgramIsNamedInTheMessage) {
     {
-        QtSerialLink holder;
+        platform::QtSerialLink holder;
         ASSERT_TRUE(holder.Open(path_, 38400));
         ExpectAccessMessage(ReadFromPort());
     }

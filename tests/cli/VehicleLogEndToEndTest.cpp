@@ -14,6 +14,7 @@
 #include "emulator/Fix.h"
 #include "emulator/MtkImage.h"
 #include "support/Process.h"
+#include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tracks/XlsxReadBack.h"
 #include "tracks/Cp949.h"
@@ -23,6 +24,8 @@ namespace {
 
 using testing::ProcessOptions;
 using testing::ProcessResult;
+using testing::JsonLines;
+using testing::RunMovra;
 using testing::RunProcess;
 using testing::ScratchDir;
 
@@ -50,34 +53,9 @@ emulator::FixList MorningDrive() {
     return fixes;
 }
 
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-    std::vector<nlohmann::json> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const std::size_t end = out.find('\n', start);
-        lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
-        start = end == std::string::npos ? out.size() : end + 1;
-    }
-    return lines;
-}
-
 class VehicleLogEndToEnd : public ::testing::Test {
 protected:
-    ProcessResult Movra(std::vector<std::string> args) {
-        args.insert(args.begin(), MOVRA_BINARY);
-        ProcessOptions options;
-        options.set.emplace("TZ", "Asia/Seoul");
-        options.set.emplace("MOVRA_CONFIG_DIR", dir_ / "config");
-        options.set.emplace("XDG_CONFIG_HOME", dir_ / "xdg");
-        options.set.emplace("MOVRA_SYSTEM_PORTS", "0");
-        options.set.emplace("MOVRA_EXTRA_PORTS", "");
-        options.set.emplace("MOVRA_DRIVE_ROOTS", "");
-        options.unset.push_back("MOVRA_TRACE");
-        options.workDir = dir_.path().string();
-        ProcessResult result = RunProcess(args, options);
-        EXPECT_FALSE(result.timedOut) << result.err;
-        return result;
-    }
+    ProcessResult Movra(std::vector<std::string> args) { return RunMovra(dir_, std::move(args)); }
 
     ScratchDir dir_;
 };

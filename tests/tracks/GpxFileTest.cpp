@@ -198,10 +198,10 @@ TEST(GpxFileTest, LoaderReportsProgressAndLooksUpAddresses) {
     const std::string path = dir.File("drive.gpx");
     WriteBytes(path, gpx);
 
-    std::vector<std::pair<ProtocolEvent, std::int64_t>> events;
+    std::vector<std::pair<FileLoadEvent, std::int64_t>> events;
     std::vector<AddressRequest> requests;
     LoadCallbacks callbacks;
-    callbacks.onEvent = [&](ProtocolEvent e, std::int64_t v) { events.emplace_back(e, v); };
+    callbacks.onEvent = [&](FileLoadEvent e, std::int64_t v) { events.emplace_back(e, v); };
     callbacks.lookUpAddresses = [&](AddressRequest& r) {
         requests.push_back(r);
         r.startAddress = "서울 중구";
@@ -221,12 +221,11 @@ TEST(GpxFileTest, LoaderReportsProgressAndLooksUpAddresses) {
     EXPECT_EQ(requests[0].endLon, 127.0);
 
     ASSERT_GE(events.size(), 4u);
-    EXPECT_EQ(events[0], (std::pair{ProtocolEvent::FileLoadStarted, std::int64_t{0}}));
-    EXPECT_EQ(events[1],
-              (std::pair{ProtocolEvent::HistoryStart, static_cast<std::int64_t>(gpx.size())}));
+    EXPECT_EQ(events[0], (std::pair{FileLoadEvent::Opened, std::int64_t{0}}));
+    EXPECT_EQ(events[1], (std::pair{FileLoadEvent::Length, static_cast<std::int64_t>(gpx.size())}));
     std::int64_t last = 0;
     for (std::size_t i = 2; i < events.size(); ++i) {
-        EXPECT_EQ(events[i].first, ProtocolEvent::HistoryProgress);
+        EXPECT_EQ(events[i].first, FileLoadEvent::Position);
         EXPECT_GT(events[i].second, last);
         last = events[i].second;
     }
@@ -262,7 +261,7 @@ TEST(GpxFileTest, FilesThatGiveNoTrackTellTheUserWhy) {
         int events = 0;
         bool lookedUp = false;
         LoadCallbacks callbacks;
-        callbacks.onEvent = [&](ProtocolEvent, std::int64_t) { ++events; };
+        callbacks.onEvent = [&](FileLoadEvent, std::int64_t) { ++events; };
         callbacks.lookUpAddresses = [&](AddressRequest&) { lookedUp = true; };
         const LoadResult r = LoadGpxFile(path, callbacks);
         EXPECT_EQ(r.status, c.status) << c.what;

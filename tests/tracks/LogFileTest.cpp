@@ -183,19 +183,18 @@ TEST(LogFileTest, SavingTheLoadedDataGivesTheSameBytes) {
     EXPECT_EQ(ReadBytes(path), f.bytes);
 }
 
-TEST(LogFileTest, LoadingFromDiskSendsFileLoadStartedAndReadsEveryTrack) {
+TEST(LogFileTest, LoadingFromDiskSaysOpenedAndReadsEveryTrack) {
     const Fixture f = HandMadeFile();
     ScratchDir dir;
     const std::string path = dir.File("trip.dat");
     WriteBytes(path, f.bytes);
 
-    std::vector<std::pair<ProtocolEvent, std::int64_t>> events;
+    std::vector<std::pair<FileLoadEvent, std::int64_t>> events;
     LoadCallbacks callbacks;
-    callbacks.onEvent = [&](ProtocolEvent e, std::int64_t v) { events.emplace_back(e, v); };
+    callbacks.onEvent = [&](FileLoadEvent e, std::int64_t v) { events.emplace_back(e, v); };
     const LoadResult r = LoadLogFile(path, callbacks);
     ASSERT_EQ(r.status, LoadStatus::Ok);
-    EXPECT_THAT(events,
-                ::testing::ElementsAre(std::pair{ProtocolEvent::FileLoadStarted, std::int64_t{0}}));
+    EXPECT_THAT(events, ::testing::ElementsAre(std::pair{FileLoadEvent::Opened, std::int64_t{0}}));
     EXPECT_EQ(WithoutColours(r.tracks), ExpectedTracks());
 }
 
@@ -203,7 +202,7 @@ TEST(LogFileTest, MissingFileIsAnOpenFailureWithoutEvents) {
     ScratchDir dir;
     int events = 0;
     LoadCallbacks callbacks;
-    callbacks.onEvent = [&](ProtocolEvent, std::int64_t) { ++events; };
+    callbacks.onEvent = [&](FileLoadEvent, std::int64_t) { ++events; };
     for (const std::string& path : {dir.File("missing.dat"), dir.path().string()}) {
         const LoadResult r = LoadLogFile(path, callbacks);
         EXPECT_EQ(r.status, LoadStatus::OpenFailed) << path;

@@ -250,6 +250,31 @@ private slots:
         dialog_->FillReport(ExampleTracks(), Settings());
     }
 
+    // A renderer that died takes the report with it: the page is loaded again
+    // and shows the last fill, and calls made meanwhile run after it.
+    void aPageWhoseRendererDiedIsLoadedAgainAndRefilled() {
+        const QVariantList before = Query(kTablesQuery).toList();
+        QCOMPARE(before.size(), 3);
+        QSignalSpy loaded(dialog_.get(), &CDrivingRecordDlg::pageLoaded);
+        QVERIFY2(testing::KillRenderer(*dialog_->view()), "the renderer could not be ended");
+        QVERIFY(!dialog_->IsPageReady());
+        QCOMPARE(Query(kTablesQuery).toList(), before);
+        QVERIFY(dialog_->IsPageReady());
+        QVERIFY(!loaded.isEmpty());
+        QCOMPARE(loaded.last().first().toBool(), true);
+
+        // Once more, with a call made before the new page is there: it runs
+        // after the refill.
+        QVERIFY2(testing::KillRenderer(*dialog_->view()), "the renderer could not be ended");
+        dialog_->ExecuteScripts(
+            {"clear()", "name_table_list('7','이영희')", "end_table_list()", "fin_html()"});
+        const QVariantList after = Query(kTablesQuery).toList();
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(Cells(after[0].toList()[1]), (QStringList{"이름 :", "이영희"}));
+        dialog_->FillReport(ExampleTracks(), Settings());
+        QCOMPARE(Query(kTablesQuery).toList(), before);
+    }
+
     void savedPdfHoldsTheReport() {
         QTemporaryDir dir;
         // Through the button, with a name the dialog completes with ".pdf".

@@ -384,6 +384,24 @@ private slots:
         QVERIFY(MapState(map).isEmpty());
     }
 
+    // A renderer that died takes the map page with it: the page is loaded
+    // again and the next drawing lands on it.
+    void aPageWhoseRendererDiedIsLoadedAgain() {
+        map_->ExecuteScripts(DrawTracksCalls({MakeTrack(0x0000FF, 4)}, {}));
+        QCOMPARE(Paths(MapState(*map_)).size(), 1);
+        QSignalSpy loaded(map_.get(), &CMapDlg::pageLoaded);
+        QVERIFY2(movra::testing::KillRenderer(*map_->view()), "the renderer could not be ended");
+        // Made while the page loads again: held, then run on the new page.
+        map_->ExecuteScripts(DrawTracksCalls({MakeTrack(0x00FF00, 3), MakeTrack(0xFF0000, 5)}, {}));
+        const QList<PathState> paths = Paths(MapState(*map_));
+        QVERIFY(map_->IsPageReady());
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths[0].points, 3);
+        QCOMPARE(paths[1].points, 5);
+    }
+
     void theTileSettingReachesThePageIntact() {
         const QString url =
             QStringLiteral("http://127.0.0.1:1/t/{z}/{x}/{y}.png?a='b\"</script>\\");

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -448,6 +449,41 @@ private slots:
         const QVariantMap state = MapState(*window_->mapView());
         QCOMPARE(state.value("tileUrl").toString(), url);
         QCOMPARE(Paths(state).size(), 2);
+    }
+
+    // The dialog only asks; the window's controller stores the answer: the
+    // settings file as the dialog used to write it, and the profile.
+    void theSettingsOkIsStoredByTheController() {
+        movra::testing::WriteSettingsFile("[]\r\nMAP_TILE_URL=\r\n; a note\r\n");
+        QSettings(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer")).clear();
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+            if (dialog != nullptr) {
+                qobject_cast<QLineEdit*>(dialog->control(CSettingDlg::EmployeeNameEdit))
+                    ->setText(QStringLiteral("김철수"));
+                qobject_cast<QLineEdit*>(dialog->control(CSettingDlg::GeocodeKeyEdit))
+                    ->setText(QStringLiteral("new-key"));
+                answered = true;
+                dialog->accept();
+            }
+        });
+        window_->action(CMovraViewerDlg::kCmdSettings)->trigger();
+        QFile file(movra::testing::TestConfigDir().filePath(QStringLiteral("Setting.ini")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        movra::testing::WriteSettingsFile(movra::testing::kOfflineSettings);
+        QVERIFY2(answered, "the settings dialog did not open");
+        QCOMPARE(bytes, QByteArray("[]\r\nMAP_TILE_URL=\r\n; a note\r\nCAR_MILEAGE=0.0\r\n"
+                                   "OIL_BILL=0\r\nEMPOLYEE_NUM=-\r\n"
+                                   "EMPOLYEE_NAME=\xB1\xE8\xC3\xB6\xBC\xF6\r\n"
+                                   "TRACK_CUT_TIME=3600\r\nGEOCODE_KEY=new-key\r\n"));
+        QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
+        QCOMPARE(profile.value(QStringLiteral("SETTINGS/AUTO_FINDING_COMPORT")).toInt(), 0);
+        QVERIFY(profile.contains(QStringLiteral("SETTINGS/MANUAL_COMPORT")));
+        QVERIFY(shown_.empty());
+        QCOMPARE(window_->controller().settings().employeeName, std::string("김철수"));
     }
 
     void theFilterTextsSuitTheFileDialog_data() {

@@ -1,6 +1,7 @@
 // The settings dialog against a private settings folder and profile: what
-// opening shows, what OK writes (file and profile) and hands back, and that
-// Cancel and the close box change nothing.
+// opening shows, what OK hands back (the dialog itself stores nothing: the
+// controller writes the file and the profile), and that Cancel and the close
+// box hand back nothing.
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -32,13 +33,30 @@ QByteArray FileBytes() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::optional<std::string> FileValue(const char* key) {
-    return FindProfileValue(FileBytes().toStdString(), "", key);
-}
-
 QVariant ProfileValue(const char* key) {
     QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
     return profile.value(QStringLiteral("SETTINGS/") + QString::fromLatin1(key));
+}
+
+// The value OK hands back for the settings file's `key`, if any.
+std::optional<std::string> Value(const SettingsChoice& choice, const char* key) {
+    for (const SettingValue& value : choice.fileValues) {
+        if (value.key == key) {
+            return value.value;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the user changed the value of `key` (only changed values of the
+// service and later settings are written).
+bool Changed(const SettingsChoice& choice, const char* key) {
+    for (const SettingValue& value : choice.fileValues) {
+        if (value.key == key) {
+            return value.changed;
+        }
+    }
+    return false;
 }
 
 void SetProfile(const QVariant& autoFinding, const QVariant& manualPort) {
@@ -64,7 +82,7 @@ private slots:
         SetProfile({}, {});
     }
 
-    void missingFileShowsTheDefaultsAndOkWritesThem() {
+    void missingFileShowsTheDefaultsAndOkHandsThemBack() {
         CSettingDlg dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("설정"));
         dialog.Prepare({"COM1", "COM3"});
@@ -83,19 +101,30 @@ private slots:
         dialog.show();
         QTest::mouseClick(Button(dialog, "확인"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(FileBytes().startsWith("[]"));
-        QCOMPARE(FileValue("CAR_MILEAGE"), std::optional<std::string>("0.0"));
-        QCOMPARE(FileValue("OIL_BILL"), std::optional<std::string>("0"));
-        QCOMPARE(FileValue("EMPOLYEE_NUM"), std::optional<std::string>("-"));
-        QCOMPARE(FileValue("EMPOLYEE_NAME"), std::optional<std::string>("-"));
-        QCOMPARE(FileValue("TRACK_CUT_TIME"), std::optional<std::string>("3600"));
-        // The service settings were not touched, so they are not pinned.
-        QVERIFY(!FileValue("MAP_TILE_URL"));
-        QVERIFY(!FileValue("GEOCODE_KEY"));
-        QCOMPARE(ProfileValue("AUTO_FINDING_COMPORT").toInt(), 0);
-        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM1"));
+        // The dialog stores nothing itself.
+        QVERIFY(!QFile::exists(SettingsPath()));
+        QVERIFY(!ProfileValue("AUTO_FINDING_COMPORT").isValid());
 
         const SettingsChoice choice = dialog.choice();
+        // Every box of the file, in the order the file gets them.
+        QStringList keys;
+        for (const SettingValue& value : choice.fileValues) {
+            keys << QString::fromStdString(value.key);
+        }
+        QCOMPARE(keys,
+                 QStringList({"CAR_MILEAGE", "OIL_BILL", "EMPOLYEE_NUM", "EMPOLYEE_NAME",
+                              "TRACK_CUT_TIME", "MAP_TILE_URL", "GEOCODE_URL", "GEOCODE_KEY",
+                              "CORP_NAME", "BIZ_REG_NUM", "DEPARTMENT", "CAR_MODEL", "CAR_NUMBER",
+                              "ODOMETER_START", "TRACK_STOP_TIME", "TRACK_SPLIT", "AUTO_USAGE"}));
+        QCOMPARE(Value(choice, "CAR_MILEAGE"), std::optional<std::string>("0.0"));
+        QCOMPARE(Value(choice, "OIL_BILL"), std::optional<std::string>("0"));
+        QCOMPARE(Value(choice, "EMPOLYEE_NUM"), std::optional<std::string>("-"));
+        QCOMPARE(Value(choice, "EMPOLYEE_NAME"), std::optional<std::string>("-"));
+        QCOMPARE(Value(choice, "TRACK_CUT_TIME"), std::optional<std::string>("3600"));
+        // The service settings were not touched, so they are not to be pinned.
+        QVERIFY(!Changed(choice, "MAP_TILE_URL"));
+        QVERIFY(!Changed(choice, "GEOCODE_KEY"));
+        QCOMPARE(choice.manualPort, std::string("COM1"));
         QCOMPARE(choice.settings.carMileage, std::string("0.0"));
         QCOMPARE(choice.settings.employeeName, std::string("-"));
         QCOMPARE(choice.settings.trackCutTime, 3600);
@@ -119,11 +148,12 @@ private slots:
         Edit(dialog, CSettingDlg::OilBillEdit)->clear();
         Edit(dialog, CSettingDlg::EmployeeNumberEdit)->setText(QStringLiteral("B-7"));
         dialog.accept();
-        QCOMPARE(FileValue("EMPOLYEE_NAME"), std::optional<std::string>("-"));
-        QCOMPARE(FileValue("TRACK_CUT_TIME"), std::optional<std::string>("0"));
-        QCOMPARE(FileValue("CAR_MILEAGE"), std::optional<std::string>("0.0"));
-        QCOMPARE(FileValue("OIL_BILL"), std::optional<std::string>("0"));
-        QCOMPARE(FileValue("EMPOLYEE_NUM"), std::optional<std::string>("B-7"));
+        const SettingsChoice choice = dialog.choice();
+        QCOMPARE(Value(choice, "EMPOLYEE_NAME"), std::optional<std::string>("-"));
+        QCOMPARE(Value(choice, "TRACK_CUT_TIME"), std::optional<std::string>("0"));
+        QCOMPARE(Value(choice, "CAR_MILEAGE"), std::optional<std::string>("0.0"));
+        QCOMPARE(Value(choice, "OIL_BILL"), std::optional<std::string>("0"));
+        QCOMPARE(Value(choice, "EMPOLYEE_NUM"), std::optional<std::string>("B-7"));
         const SettingsRecord& record = dialog.settings();
         QCOMPARE(record.employeeName, std::string("-"));
         QCOMPARE(record.employeeNumber, std::string("B-7"));
@@ -143,7 +173,7 @@ private slots:
         QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         dialog.accept();
         QCOMPARE(dialog.settings().trackCutTime, 1234);
-        QCOMPARE(FileValue("TRACK_CUT_TIME"), std::optional<std::string>("1234"));
+        QCOMPARE(Value(dialog.choice(), "TRACK_CUT_TIME"), std::optional<std::string>("1234"));
     }
 
     void connectionChoice() {
@@ -162,28 +192,28 @@ private slots:
         QVERIFY(dialog.control(CSettingDlg::PortCombo)->isEnabled());
         Combo(dialog)->setCurrentIndex(1);
         dialog.accept();
-        QCOMPARE(ProfileValue("AUTO_FINDING_COMPORT").toInt(), 1);
-        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM3"));
         const SettingsChoice choice = dialog.choice();
         QVERIFY(!choice.autoFindPort);
         QCOMPARE(choice.manualPort, std::string("COM3"));
+        // Stored by the controller, not by the dialog.
+        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM7"));
 
-        // The port is written even with automatic search chosen.
+        // The port goes back even with automatic search chosen.
+        SetProfile(1, QStringLiteral("COM3"));
         CSettingDlg again;
         again.Prepare({"COM1", "COM3"});
         QCOMPARE(Combo(again)->currentText(), QStringLiteral("COM3"));
         again.show();
         ClickRadio(Radio(again, CSettingDlg::AutoSearchRadio));
         again.accept();
-        QCOMPARE(ProfileValue("AUTO_FINDING_COMPORT").toInt(), 0);
-        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM3"));
         QVERIFY(again.choice().autoFindPort);
+        QCOMPARE(again.choice().manualPort, std::string("COM3"));
 
         // With no port to offer, the saved port stays.
         CSettingDlg noPorts;
         noPorts.Prepare({});
         noPorts.accept();
-        QCOMPARE(ProfileValue("MANUAL_COMPORT").toString(), QStringLiteral("COM3"));
+        QCOMPARE(noPorts.choice().manualPort, std::string("COM3"));
     }
 
     void cancelAndCloseChangeNothing() {
@@ -228,10 +258,13 @@ private slots:
         key->setText(QStringLiteral("new-key"));
         Edit(dialog, CSettingDlg::MapTileUrlEdit)->clear();  // a plain background
         dialog.accept();
-        QCOMPARE(FileValue("GEOCODE_KEY"), std::optional<std::string>("new-key"));
-        QCOMPARE(FileValue("MAP_TILE_URL"), std::optional<std::string>(""));
-        QCOMPARE(FileValue("GEOCODE_URL"), std::optional<std::string>("http://127.0.0.1:8080"));
-        QCOMPARE(ReadSetting("GEOCODE_KEY", "default"), std::string("new-key"));
+        const SettingsChoice choice = dialog.choice();
+        QCOMPARE(Value(choice, "GEOCODE_KEY"), std::optional<std::string>("new-key"));
+        QVERIFY(Changed(choice, "GEOCODE_KEY"));
+        QCOMPARE(Value(choice, "MAP_TILE_URL"), std::optional<std::string>(""));
+        QVERIFY(Changed(choice, "MAP_TILE_URL"));
+        QCOMPARE(Value(choice, "GEOCODE_URL"), std::optional<std::string>("http://127.0.0.1:8080"));
+        QVERIFY(!Changed(choice, "GEOCODE_URL"));
 
         // The note says when these take effect; no restart is needed for any.
         QStringList notes;
@@ -264,8 +297,9 @@ private slots:
         missing.accept();
         for (const char* key : {"CORP_NAME", "BIZ_REG_NUM", "DEPARTMENT", "CAR_MODEL", "CAR_NUMBER",
                                 "ODOMETER_START", "TRACK_SPLIT", "TRACK_STOP_TIME", "AUTO_USAGE"}) {
-            QVERIFY2(!FileValue(key), key);
+            QVERIFY2(!Changed(missing.choice(), key), key);
         }
+        QCOMPARE(Value(missing.choice(), "TRACK_STOP_TIME"), std::optional<std::string>("300"));
         QCOMPARE(missing.choice().extended, ExtendedSettings{});
 
         testing::WriteSettingsFile(
@@ -291,14 +325,22 @@ private slots:
         QCOMPARE(odometer->text(), QStringLiteral("12,345.6"));
         dialog.accept();
 
-        QCOMPARE(FileValue("DEPARTMENT"), std::optional<std::string>("\xBF\xB5\xBE\xF7\xBA\xCE"));
-        QCOMPARE(FileValue("ODOMETER_START"), std::optional<std::string>("12,345.6"));
-        QCOMPARE(FileValue("TRACK_STOP_TIME"), std::optional<std::string>("120"));
-        QCOMPARE(FileValue("AUTO_USAGE"), std::optional<std::string>("1"));
-        QCOMPARE(FileValue("CAR_NUMBER"), std::optional<std::string>(""));
-        QCOMPARE(FileValue("TRACK_SPLIT"), std::optional<std::string>("stop"));
-        QVERIFY(!FileValue("BIZ_REG_NUM"));
-        const ExtendedSettings& chosen = dialog.choice().extended;
+        const SettingsChoice choice = dialog.choice();
+        for (const char* key :
+             {"DEPARTMENT", "ODOMETER_START", "TRACK_STOP_TIME", "AUTO_USAGE", "CAR_NUMBER"}) {
+            QVERIFY2(Changed(choice, key), key);
+        }
+        QCOMPARE(Value(choice, "DEPARTMENT"), std::optional<std::string>("영업부"));
+        QCOMPARE(Value(choice, "ODOMETER_START"), std::optional<std::string>("12,345.6"));
+        QCOMPARE(Value(choice, "TRACK_STOP_TIME"), std::optional<std::string>("120"));
+        QCOMPARE(Value(choice, "AUTO_USAGE"), std::optional<std::string>("1"));
+        QCOMPARE(Value(choice, "CAR_NUMBER"), std::optional<std::string>(""));
+        // Shown as the file had it and left so: not written again.
+        QCOMPARE(Value(choice, "TRACK_SPLIT"), std::optional<std::string>("stop"));
+        QVERIFY(!Changed(choice, "TRACK_SPLIT"));
+        QVERIFY(!Changed(choice, "CORP_NAME"));
+        QVERIFY(!Changed(choice, "BIZ_REG_NUM"));
+        const ExtendedSettings& chosen = choice.extended;
         QCOMPARE(chosen.vehicle.corpName, std::string("(주)모브라"));
         QCOMPARE(chosen.vehicle.department, std::string("영업부"));
         QCOMPARE(chosen.vehicle.carNumber, std::string());
@@ -322,7 +364,7 @@ private slots:
         const std::optional<SettingsChoice> choice = CSettingDlg::Run(nullptr, {"COM2"});
         QVERIFY(choice);
         QCOMPARE(choice->settings.employeeName, std::string("이영희"));
-        QCOMPARE(ReadSetting("EMPOLYEE_NAME", ""), std::string("이영희"));
+        QCOMPARE(Value(*choice, "EMPOLYEE_NAME"), std::optional<std::string>("이영희"));
 
         QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
         QVERIFY(!CSettingDlg::Run(nullptr, {"COM2"}));

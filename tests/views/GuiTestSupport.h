@@ -4,13 +4,19 @@
 // needs, a private settings folder whose map draws without tiles (no network),
 // and waiting for what the map page holds.
 
+#include <sys/types.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -74,6 +80,24 @@ inline QVariantMap MapState(CMapDlg& map, int timeoutMs = 20000) {
 inline bool WaitForPage(CMapDlg& map, int timeoutMs = 30000) {
     return QTest::qWaitFor([&] { return map.IsPageReady() || map.HasPageFailed(); }, timeoutMs) &&
            map.IsPageReady();
+}
+
+// Ends the renderer of `view`'s page as a crash would (SIGKILL) and waits
+// until the page has noticed; false when there was no renderer to end or the
+// page never heard of it.
+inline bool KillRenderer(QWebEngineView& view, int timeoutMs = 20000) {
+    QWebEnginePage* page = view.page();
+    const qint64 pid = page->renderProcessPid();
+    if (pid <= 0) {
+        return false;
+    }
+    QSignalSpy ended(page, &QWebEnginePage::renderProcessTerminated);
+    if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0) {
+        return false;
+    }
+    return QTest::qWaitFor([&] { return !ended.isEmpty(); }, timeoutMs) &&
+           ended.first().first().value<QWebEnginePage::RenderProcessTerminationStatus>() !=
+               QWebEnginePage::NormalTerminationStatus;
 }
 
 }  // namespace movra::testing

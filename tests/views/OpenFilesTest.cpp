@@ -100,6 +100,29 @@ private slots:
         QCOMPARE(messages, std::vector<std::string>{kConfirmClearText});
         QCOMPARE(window.controller().tracks().size(), std::size_t(1));  // answered Yes: replaced
     }
+
+    // Files from a logger's drive made on Windows are often named in capitals.
+    void filesNamedInCapitalsOpenAsNamed() {
+        const QString dat = Dat("TRIP.DAT", {MakeTrack("A", 37.50f, 10)});
+        const QString gpx = Gpx("TRACK.GPX", {MakeTrack("C", 35.10f, 12)});
+        QVERIFY(!dat.isEmpty() && !gpx.isEmpty());
+
+        CMovraViewerDlg window;
+        std::vector<std::string> messages;
+        window.SetMessageResponder([&](const std::string& text, const std::string&, MessageIcon,
+                                       MessageButtons) -> std::optional<MessageAnswer> {
+            messages.push_back(text);
+            return MessageAnswer::Ok;
+        });
+        QSignalSpy ended(&window, &CMovraViewerDlg::sessionEnded);
+        window.OpenFiles({dat, gpx});
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 30000);
+        QCOMPARE(ended[0].first().toInt(), int(SessionOutcome::FilesLoaded));
+        QCOMPARE(ended[1].first().toInt(), int(SessionOutcome::FilesLoaded));
+        QVERIFY(messages.empty());
+        QCOMPARE(window.controller().tracks().size(), std::size_t(2));
+        QCOMPARE(window.controller().tracks()[1].points.size(), std::size_t(12));
+    }
 };
 
 MOVRA_GUI_TEST_MAIN(OpenFilesTest)

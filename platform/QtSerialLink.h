@@ -12,7 +12,7 @@
 
 #include "app/SerialLink.h"
 
-namespace movra {
+namespace movra::platform {
 
 class QtSerialLink : public QObject, public SerialLink {
     Q_OBJECT
@@ -63,4 +63,4 @@ private:
 // exclusive open).
 SerialOpenError ClassifyOpenError(QSerialPort::SerialPortError error);
 
-}  // namespace movra
+}  // namespace movra::platform

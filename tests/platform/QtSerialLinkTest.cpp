@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "serial/QtSerialLink.h"
-#include "serial/SerialPorts.h"
+#include "platform/QtSerialLink.h"
+#include "platform/SerialPorts.h"
 
-namespace movra {
+namespace movra::platform {
 namespace {
 
 QCoreApplication& App() {
@@ -323,4 +323,4 @@ TEST(SerialPortsTest, SystemPortsCanBeLeftOut) {
 }
 
 }  // namespace
-}  // namespace movra
+}  // namespace movra::platform

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace movra {
+#include "app/PortProvider.h"
+
+namespace movra::platform {
 
 // The name a system port is shown, offered and saved under (MANUAL_COMPORT),
 // and opened by. On Windows that is the port name ("COM3"): the system
@@ -41,4 +43,10 @@ std::size_t AppendSerialPorts(std::vector<std::string>& ports);
 // The entries of a colon-separated path list; empty entries are skipped.
 std::vector<std::string> SplitPortList(const std::string& text);
 
-}  // namespace movra
+// The ports as the controller asks for them (AppendSerialPorts).
+class SystemPorts : public PortProvider {
+public:
+    std::size_t AppendSerialPorts(std::vector<std::string>& list) override;
+};
+
+}  // namespace movra::platform

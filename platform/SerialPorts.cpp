@@ -1,9 +1,9 @@
-#include "serial/SerialPorts.h"
+#include "platform/SerialPorts.h"
 
 #include <QSerialPortInfo>
 #include <cstdlib>
 
-namespace movra {
+namespace movra::platform {
 
 std::vector<std::string> SplitPortList(const std::string& text) {
     std::vector<std::string> entries;
@@ -62,4 +62,8 @@ std::size_t AppendSerialPorts(std::vector<std::string>& ports) {
     return ports.size();
 }
 
-}  // namespace movra
+std::size_t SystemPorts::AppendSerialPorts(std::vector<std::string>& list) {
+    return platform::AppendSerialPorts(list);
+}
+
+}  // namespace movra::platform

@@ -11,7 +11,7 @@
 
 #include "app/TimerService.h"
 
-namespace movra::cli {
+namespace movra::platform {
 
 class QtTimerService : public TimerService {
 public:
@@ -29,4 +29,4 @@ private:
     TimerListener* listener_ = nullptr;
 };
 
-}  // namespace movra::cli
+}  // namespace movra::platform

@@ -1,6 +1,6 @@
-#include "cli/QtTimerService.h"
+#include "platform/QtTimerService.h"
 
-namespace movra::cli {
+namespace movra::platform {
 
 QtTimerService::~QtTimerService() {
     for (auto& [id, timer] : timers_) {
@@ -37,4 +37,4 @@ bool QtTimerService::IsPending(int id) const {
     return it != timers_.end() && it->second->isActive();
 }
 
-}  // namespace movra::cli
+}  // namespace movra::platform

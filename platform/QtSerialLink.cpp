@@ -1,10 +1,10 @@
-#include "serial/QtSerialLink.h"
+#include "platform/QtSerialLink.h"
 
 #include <QMetaObject>
 
 #include "base/Trace.h"
 
-namespace movra {
+namespace movra::platform {
 namespace {
 
 // How long Close waits for queued output to leave: a few sentences at the lowest
@@ -170,4 +170,4 @@ void QtSerialLink::LoseLink(std::uint64_t generation) {
     }
 }
 
-}  // namespace movra
+}  // namespace movra::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+// The per-user profile on QSettings("MOVRAWORKS", "MovraViewer"): the registry
+// on Windows, $XDG_CONFIG_HOME on Linux. The window's settings dialog writes
+// the port choice through the controller; `movra` has no settings dialog and
+// never changes it. With a manual port given (`movra --port`) the two port
+// values read as manual mode with that port.
+
+#include <optional>
+#include <string>
+
+#include "app/Profile.h"
+
+namespace movra::platform {
+
+class QtProfile : public Profile {
+public:
+    explicit QtProfile(std::optional<std::string> manualPortOverride = std::nullopt);
+
+    int ReadInt(const std::string& section, const std::string& key, int defaultValue) override;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) override;
+    void WriteInt(const std::string& section, const std::string& key, int value) override;
+    void WriteString(const std::string& section, const std::string& key,
+                     const std::string& value) override;
+
+private:
+    std::optional<std::string> manualPort_;
+};
+
+}  // namespace movra::platform
