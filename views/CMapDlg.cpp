@@ -143,12 +143,16 @@ constexpr std::string_view kPrefixDigits =
 // The letter of a shared length is read from its code (A-Z, a-z, 0-9 in
 // kPrefixDigits' order), and a call of three arguments (every point) is made
 // directly rather than through apply: half a million calls in a full memory.
+// The first batch leaves the decoder on the page's window for the batches
+// after it, so that the script engine compiles it once and optimizes it; a
+// page loaded anew gets it again from its first batch.
 constexpr const char* kDecoder =
-    "(function(t){var w=window,p=[],r=t.split('\\x1e');for(var i=0;i<r.length;i++){"
+    "(window.movraRunBatch||(window.movraRunBatch=function(t){var "
+    "w=window,p=[],r=t.split('\\x1e');for(var i=0;i<r.length;i++){"
     "var f=r[i].split('\\x1f');for(var k=0;k<f.length;k++){var s=f[k];if(s.length===0){"
     "f[k]=p[k];}else{var c=s.charCodeAt(0);f[k]=p[k]=(p[k]||'').substr(0,c<58?c+4:c<91?c-65:"
     "c-71)+s.substr(1);}}try{if(f.length===4){w[f[0]](f[1],f[2],f[3]);}else{"
-    "w[f[0]].apply(w,f.slice(1));}}catch(e){}}})('";
+    "w[f[0]].apply(w,f.slice(1));}}catch(e){}}}))('";
 constexpr const char* kDecoderEnd = "')";
 
 // Splits "name('a','b')" into its name and arguments; false for any text that
