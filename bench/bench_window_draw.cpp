@@ -22,8 +22,8 @@
 //   frame_max_ms     the longest of them.
 //
 // The image comes from MOVRA_BENCH_IMAGE (bench/window-draw.sh makes a 16 MiB
-// "ZI-770" memory, about 520,000 fixes); tracks are cut at 12 hours, a track a
-// day of driving (tens of tracks). MOVRA_BENCH_QUICK=1 pans for a few frames only.
+// "ZI-770" memory, about 520,000 fixes); tracks are cut at 12 hours (about a
+// hundred tracks). MOVRA_BENCH_QUICK=1 pans for a few frames only.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -306,7 +306,7 @@ BENCHMARK(BM_WindowDraw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     // A settings folder of its own: no map tiles (no network), the address
-    // service on a loopback port where nothing answers, and a track a day.
+    // service on a loopback port where nothing answers, and tracks cut at 12 hours.
     QTemporaryDir config;
     qputenv("TZ", "Asia/Seoul");
     qputenv("MOVRA_CONFIG_DIR", config.path().toUtf8());
