@@ -55,21 +55,37 @@ const std::vector<FileFilter>& SaveFilters() {
 
 // Passes the decoder's reports to the UI thread. The decoder already keeps its
 // sector progress to about one report per percent; DecodeDone is held back and
-// sent with the records once the decoder has returned them.
+// sent with the records once the decoder has returned them. The reports of a
+// sector go over together, in their order, when the next sector starts (and
+// the last ones by Flush): a full memory has over ten thousand, and one wake
+// of the UI thread for each cost more than the decoding.
 class PostingSink : public ProtocolSink {
 public:
-    using Forward = std::function<void(ProtocolEvent, std::int64_t)>;
+    using Report = std::pair<ProtocolEvent, std::int64_t>;
+    using Forward = std::function<void(std::vector<Report>)>;
     explicit PostingSink(Forward forward) : forward_(std::move(forward)) {}
 
     void OnProtocolEvent(ProtocolEvent event, std::int64_t value) override {
-        if (event != ProtocolEvent::DecodeDone) {
-            forward_(event, value);
+        if (event == ProtocolEvent::DecodeDone) {
+            return;
         }
+        if (event == ProtocolEvent::DecodeSector) {
+            Flush();
+        }
+        reports_.emplace_back(event, value);
     }
     void OnSentence(ProtocolEvent, std::string_view) override {}
 
+    void Flush() {
+        if (!reports_.empty()) {
+            forward_(std::move(reports_));
+            reports_.clear();
+        }
+    }
+
 private:
     Forward forward_;
+    std::vector<Report> reports_;
 };
 
 // Two points are the same when every field holds the same bits (a NaN read
@@ -281,7 +297,7 @@ bool MovraViewerController::SaveTracks(const std::string& path, SaveFormat forma
             if (result.ok &&
                 (!selectedOnly || std::all_of(model_.tracks.begin(), model_.tracks.end(),
                                               [](const Track& t) { return t.selected != 0; }))) {
-                savedTracks_ = model_.tracks;
+                savedTracks_ = CopyTracks(model_.tracks);
             }
             break;
         case SaveFormat::FileListCsv:
@@ -705,14 +721,19 @@ void MovraViewerController::StartDecoder(std::vector<std::uint8_t> image,
     MovraViewerController* self = this;
     services_.workers.Run(
         [alive, self, cancel = cancel_, image = std::move(image), model](const PostToUi& post) {
-            PostingSink sink([&](ProtocolEvent event, std::int64_t value) {
-                post([alive, self, event, value] {
-                    if (alive.lock()) {
-                        self->OnProtocolEvent(event, value);
+            PostingSink sink([&](std::vector<PostingSink::Report> reports) {
+                post([alive, self, reports = std::move(reports)] {
+                    for (const auto& [event, value] : reports) {
+                        if (alive.lock()) {
+                            self->OnProtocolEvent(event, value);
+                        }
                     }
                 });
             });
             std::vector<DecodedRecord> records = DecodeLogMemory(image, model, &sink, cancel.get());
+            // Every report made goes over, also when the decoding was cancelled,
+            // as when each went over on its own.
+            sink.Flush();
             if (cancel->load()) {
                 return;
             }
@@ -959,9 +980,8 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
     ++pendingWorkers_;
     std::weak_ptr<int> alive = alive_;
     MovraViewerController* self = this;
-    const int base = static_cast<int>(model_.tracks.size());
     services_.workers.Run(
-        [alive, self, path, gpx, base, addresses = services_.addresses](const PostToUi& post) {
+        [alive, self, path, gpx, addresses = services_.addresses](const PostToUi& post) {
             // Whether this loader put the wait window up, so that it takes it
             // down again whatever becomes of the file.
             bool waitShown = false;
@@ -979,8 +999,7 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
                     addresses->LookUpAddresses(request);
                 };
             }
-            LoadResult result =
-                gpx ? LoadGpxFile(path, base, callbacks) : LoadLogFile(path, base, callbacks);
+            LoadResult result = gpx ? LoadGpxFile(path, callbacks) : LoadLogFile(path, callbacks);
             post([alive, self, result = std::move(result), waitShown]() mutable {
                 if (alive.lock()) {
                     self->OnFileLoaded(std::move(result), waitShown);
@@ -1033,7 +1052,7 @@ void MovraViewerController::OnTracksLoaded(std::vector<Track> loaded) {
     }
     IdentifyNewTracks();
     if (wasSaved) {
-        savedTracks_ = model_.tracks;
+        savedTracks_ = CopyTracks(model_.tracks);
     }
     if (!model_.tracks.empty()) {
         FillPanel();

@@ -1,6 +1,5 @@
 #include "app/WorkerRunner.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace movra {
@@ -11,8 +10,10 @@ ThreadWorkerRunner::~ThreadWorkerRunner() {
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
         threads.swap(threads_);
     }
+    wake_.notify_all();
     for (std::thread& thread : threads) {
         if (thread.joinable()) {
             thread.join();
@@ -21,33 +22,44 @@ ThreadWorkerRunner::~ThreadWorkerRunner() {
 }
 
 void ThreadWorkerRunner::Run(WorkerJob job) {
-    ReapFinished();
     std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back([this, job = std::move(job)] {
-        job(uiPost_);
-        std::lock_guard<std::mutex> finishedLock(mutex_);
-        finished_.push_back(std::this_thread::get_id());
-    });
+    jobs_.push_back(std::move(job));
+    if (idle_ > 0) {
+        // A waiting thread takes it; counted off here so that the next Run,
+        // before that thread has woken, starts a thread of its own.
+        --idle_;
+        wake_.notify_one();
+    } else {
+        threads_.emplace_back([this] { Serve(); });
+    }
 }
 
-// Threads that have ended are joined on the next Run, so a long session does
-// not collect thread handles.
-void ThreadWorkerRunner::ReapFinished() {
-    std::vector<std::thread> done;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = threads_.begin(); it != threads_.end();) {
-            if (std::find(finished_.begin(), finished_.end(), it->get_id()) != finished_.end()) {
-                finished_.erase(std::find(finished_.begin(), finished_.end(), it->get_id()));
-                done.push_back(std::move(*it));
-                it = threads_.erase(it);
-            } else {
-                ++it;
-            }
+std::size_t ThreadWorkerRunner::threadsStarted() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_.size();
+}
+
+std::size_t ThreadWorkerRunner::idleThreads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return idle_;
+}
+
+void ThreadWorkerRunner::Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        while (!jobs_.empty()) {
+            WorkerJob job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job(uiPost_);
+            job = nullptr;  // what the job holds goes now, not when the next comes
+            lock.lock();
         }
-    }
-    for (std::thread& thread : done) {
-        thread.join();
+        if (stopping_) {
+            return;
+        }
+        ++idle_;
+        wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
     }
 }
 

@@ -13,6 +13,9 @@
 // job a cancel flag that it sets when it is destroyed; a runner need not know
 // either.
 
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,10 +42,14 @@ public:
     virtual void Run(WorkerJob job) = 0;
 };
 
-// A runner on plain threads: one thread per job, reports handed to `uiPost`,
-// which puts a task into the UI thread's event queue (the Qt side uses a queued
-// invocation on the application object). The destructor waits for jobs that
-// are still running, so set their cancel flags first.
+// A runner on plain threads: every job gets a thread of its own at once (a
+// job waiting on the network never holds up the next), and reports go to
+// `uiPost`, which puts a task into the UI thread's event queue (the Qt side
+// uses a queued invocation on the application object). A thread whose job
+// has ended waits for the next job instead of ending: an address lookup chain
+// runs a job per track, and starting a thread for each cost more than the
+// job. The destructor lets the jobs still queued or running finish and joins
+// every thread, so set their cancel flags first.
 class ThreadWorkerRunner : public WorkerRunner {
 public:
     explicit ThreadWorkerRunner(PostToUi uiPost);
@@ -53,13 +60,20 @@ public:
 
     void Run(WorkerJob job) override;
 
+    // For the tests: threads started so far, and those waiting for a job.
+    std::size_t threadsStarted() const;
+    std::size_t idleThreads() const;
+
 private:
-    void ReapFinished();
+    void Serve();
 
     PostToUi uiPost_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<WorkerJob> jobs_;
     std::vector<std::thread> threads_;
-    std::vector<std::thread::id> finished_;
+    std::size_t idle_ = 0;  // threads waiting for a job that no Run has woken yet
+    bool stopping_ = false;
 };
 
 }  // namespace movra

@@ -10,10 +10,10 @@
 #include <map>
 #include <vector>
 
+#include "base/Trace.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
 #include "protocol/MtkDecoder.h"
-#include "base/Trace.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "app/MovraViewerController.h"
 #include "app/ProgramVersion.h"
 #include "app/WorkerRunner.h"
+#include "base/HugePages.h"
 #include "base/LocalTime.h"
 #include "base/Trace.h"
 #include "cli/CommandLine.h"
@@ -47,7 +48,10 @@ constexpr int kIdleLimitMs = 45000;
 // A memory image is at most 16 MiB; anything much larger is not one.
 constexpr std::uintmax_t kMaxImageFile = 64u << 20;
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
+// The file as it is decoded: read once, straight into the buffer the decoder
+// works on (a full memory is 16 MiB).
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
+                                                       std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot open " + path;
@@ -60,12 +64,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
         return std::nullopt;
     }
     in.seekg(0);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size)) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    AdviseHugePages(bytes);
+    bytes.resize(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
         *error = "cannot read " + path;
         return std::nullopt;
     }
     return bytes;
+}
+
+std::string_view BytesView(const std::vector<std::uint8_t>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string Extension(const std::string& path) {
@@ -546,15 +557,15 @@ int Session::RunErase() {
 
 int Session::RunDecode() {
     std::string error;
-    const std::optional<std::string> file = ReadWholeFile(command_.image, &error);
+    std::optional<std::vector<std::uint8_t>> file = ReadWholeFile(command_.image, &error);
     if (!file) {
         ui_.ShowMessage(kCannotOpenLogText, kLoadLogCaption, MessageIcon::Exclamation,
                         MessageButtons::Ok);
         ui_.PrintLine("movra: " + error);
         return kExitFailed;
     }
-    if (LooksLikePhlxDump(*file)) {
-        const std::optional<PhlxDump> dump = cli::DecodePhlxDump(*file, &error);
+    if (LooksLikePhlxDump(BytesView(*file))) {
+        const std::optional<PhlxDump> dump = cli::DecodePhlxDump(BytesView(*file), &error);
         if (!dump) {
             ui_.ShowMessage(kCannotOpenLogText, kLoadLogCaption, MessageIcon::Exclamation,
                             MessageButtons::Ok);
@@ -570,7 +581,7 @@ int Session::RunDecode() {
                      MemoryModelNames("|").c_str(), UsageText());
         return kExitUsage;
     }
-    controller_->DecodeMemoryImage(std::vector<std::uint8_t>(file->begin(), file->end()), *model);
+    controller_->DecodeMemoryImage(std::move(*file), *model);
     Wait();
     if (exitOverride_) {
         return *exitOverride_;

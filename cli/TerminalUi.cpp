@@ -1,10 +1,14 @@
 #include "cli/TerminalUi.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "app/Messages.h"
+#include "cli/ProgressBar.h"
 #include "tracks/CsvExport.h"
 #include "tracks/GpxFile.h"
 
@@ -54,6 +58,31 @@ std::string OneLine(const std::string& text) {
 
 std::string FirstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
+}
+
+// The memory read's wait text, kReadingWaitFormat: its first line, then
+// "<bytes read>/<bytes in all>".
+bool ReadByteCounter(const std::string& text, std::uint64_t& done, std::uint64_t& total) {
+    const std::string_view format = kReadingWaitFormat;
+    const std::string_view label = format.substr(0, format.find('\n') + 1);
+    if (!std::string_view(text).starts_with(label)) {
+        return false;
+    }
+    const std::string_view counter = std::string_view(text).substr(label.size());
+    const std::size_t slash = counter.find('/');
+    if (slash == std::string_view::npos) {
+        return false;
+    }
+    const char* end = counter.data() + counter.size();
+    const auto first = std::from_chars(counter.data(), counter.data() + slash, done);
+    const auto second = std::from_chars(counter.data() + slash + 1, end, total);
+    return first.ec == std::errc() && first.ptr == counter.data() + slash &&
+           second.ec == std::errc() && second.ptr == end;
+}
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The damaged-file messages, which carry a count: "<before>N<after>".
@@ -133,7 +162,11 @@ std::string EnglishFor(const std::string& koreanText) {
     return english;
 }
 
-TerminalUi::TerminalUi(Options options) : options_(options) {}
+TerminalUi::TerminalUi(Options options) : options_(std::move(options)) {
+    if (!options_.clock) {
+        options_.clock = SteadySeconds;
+    }
+}
 
 TerminalUi::~TerminalUi() {
     ClearStatus();
@@ -257,6 +290,19 @@ void TerminalUi::HideProgress() {
 
 void TerminalUi::SetWaitText(const std::string& text) {
     waitText_ = text;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    if (ReadByteCounter(text, done, total)) {
+        // A new read starts the clock again.
+        if (!counting_ || done < countDone_ || total != countTotal_) {
+            countStart_ = options_.clock();
+        }
+        counting_ = true;
+        countDone_ = done;
+        countTotal_ = total;
+    } else {
+        counting_ = false;
+    }
     Redraw();
 }
 
@@ -313,7 +359,12 @@ std::string TerminalUi::StatusText() const {
         if (!status.empty()) {
             status += "  ";
         }
-        status += OneLine(waitText_);
+        if (counting_ && options_.outIsTerminal) {
+            status += FirstLine(waitText_) + " " +
+                      TransferBarText(countDone_, countTotal_, options_.clock() - countStart_);
+        } else {
+            status += OneLine(waitText_);
+        }
     }
     return status;
 }

@@ -4,10 +4,13 @@
 // Korean text with an English line under it; questions are answered by what
 // the command line said, else asked on the terminal, else given the cautious
 // answer (No / Cancel). The progress and wait dialogs become one status line
-// on a terminal and plain lines otherwise; there is no track panel and no map
-// (the controller gets none). The log file list is handed to the command, which answers it from
+// on a terminal and plain lines otherwise; while a logger's memory is read the
+// terminal's line is a progress bar with the bytes, the rate and the time left
+// (ProgressBar.h). There is no track panel and no map (the controller gets
+// none). The log file list is handed to the command, which answers it from
 // --pick.
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -32,6 +35,8 @@ public:
         bool outIsTerminal = false;  // status line with \r; else plain lines
         bool askOnTerminal = false;  // questions without a preset answer go to stdin
         std::FILE* in = stdin;
+        // Seconds on a steady clock, for the transfer rate; the system's when empty.
+        std::function<double()> clock;
     };
 
     explicit TerminalUi(Options options);
@@ -108,6 +113,11 @@ private:
     bool progressShown_ = false;
     std::string waitText_;
     bool waitShown_ = false;
+    // The memory read's byte counter in the wait text, and when it started.
+    bool counting_ = false;
+    std::uint64_t countDone_ = 0;
+    std::uint64_t countTotal_ = 0;
+    double countStart_ = 0.0;
     bool statusOnScreen_ = false;
     std::string lastPlainLine_;
 };

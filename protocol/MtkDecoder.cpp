@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/ByteOrder.h"
+#include "base/HugePages.h"
 #include "base/LocalTime.h"
 #include "base/Trace.h"
 
@@ -373,8 +374,10 @@ std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
     const std::size_t size = memory.size();
     // Room for a full memory of the smallest records the loggers write (time,
     // position, speed, height: 20 bytes), so a 16 MiB log is not copied over and
-    // over while it grows. Pages nobody writes to cost nothing.
+    // over while it grows. Pages nobody writes to cost nothing, and those
+    // written are asked for in huge pages (base/HugePages.h).
     out.reserve(size / 20);
+    AdviseHugePages(out);
     const std::size_t sectors = (size + kMtkSectorSize - 1) / kMtkSectorSize;
     Emit(sink, ProtocolEvent::DecodeStart, static_cast<std::int64_t>(sectors));
     for (std::size_t k = 0; k < sectors; ++k) {

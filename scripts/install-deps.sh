@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   # tests and benchmarks (locales: the sources test.sh builds a decimal-comma locale from)
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales
+  # the benchmarks' reference converter, and GNU time for peak memory by hand
+  gpsbabel time
   # Qt 6: widgets, serial ports, web engine for the map and report, loopback HTTP server
   qt6-base-dev qt6-serialport-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libqt6webenginecore6-bin libgl-dev

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Runs every benchmark of the ci build (build-ci/bench, built by ./test.sh or
-# `cmake --build --preset ci`; MOVRA_BUILD_DIR names another build folder).
-# With --quick each runs only briefly, to prove it works (that is what ./test.sh
-# does); without it they run in full.
+# Runs every benchmark of the ci build (build-ci, built by ./test.sh or
+# `cmake --build --preset ci`; MOVRA_BUILD_DIR names another build folder):
+# the Google Benchmark programs (build-ci/bench/bench_*), the whole-process
+# conversions against gpsbabel (bench/convert-*.sh), the window draw benchmark
+# (bench/window-draw.sh) and the check of the other outputs
+# (bench/check-outputs.sh). Every output of `movra` is compared with the
+# checksum kept in bench/expected-outputs.sha256.
+#
+# --quick  small inputs and short runs, to prove that each benchmark works and
+#          that the outputs are still the same bytes (what ./test.sh does);
+# (none)   the full inputs, then the table of the measured numbers against the
+#          goals: work | movra | gpsbabel | ratio | goal | met.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=0
@@ -14,12 +22,88 @@ if [ ${#benches[@]} = 0 ]; then
   echo "run-benchmarks.sh: no benchmarks in $build/bench; build them first" >&2
   exit 1
 fi
+export MOVRA_BUILD_DIR=$build
+if [ $quick = 1 ]; then
+  export MOVRA_BENCH_QUICK=1
+else
+  unset MOVRA_BENCH_QUICK
+fi
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+
 for bench in "${benches[@]}"; do
   [ -x "$bench" ] || continue
+  # The window benchmark needs its input; bench/window-draw.sh makes it.
+  [ "$(basename "$bench")" = bench_window_draw ] && continue
   echo "-- $(basename "$bench")"
   if [ $quick = 1 ]; then
-    MOVRA_BENCH_QUICK=1 "$bench" --benchmark_min_time=0.01
+    "$bench" --benchmark_min_time=0.01
   else
     "$bench"
   fi
 done
+for script in bench/convert-*.sh bench/window-draw.sh bench/check-outputs.sh; do
+  echo "-- $(basename "$script")"
+  bash "$script" | tee -a "$results"
+done
+
+[ $quick = 1 ] && exit 0
+
+# The table. Each row= line holds name=value pairs.
+python3 - "$results" <<'PY'
+import sys
+
+rows = {}
+for line in open(sys.argv[1]):
+    if line.startswith("row="):
+        fields = dict(part.split("=", 1) for part in line.split())
+        rows[fields["row"]] = fields
+
+def num(row, key):
+    return float(rows[row][key])
+
+table = []
+def add(work, movra, gpsbabel, ratio, goal, met):
+    table.append((work, movra, gpsbabel, ratio, goal, "yes" if met is True else "NO" if met is False else ""))
+
+r = "image-path-csv"
+ratio = num(r, "ratio")
+add("8 MiB ZI-770 memory image → path CSV",
+    "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]),
+    "%.3f s, %s MiB" % (num(r, "gpsbabel_s"), rows[r]["gpsbabel_peak_mib"]),
+    "%.2f×" % ratio, "≥ 5×", ratio >= 5)
+r = "image-decode"
+add("same image, decode + conversion only (no output)",
+    "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]), "—", "", "", None)
+r = "gpx-path-csv"
+ratio = num(r, "ratio")
+peak_ok = num(r, "movra_peak_mib") <= num(r, "gpsbabel_peak_mib")
+add("1,000,000-point GPX → path CSV",
+    "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]),
+    "%.3f s, %s MiB" % (num(r, "gpsbabel_s"), rows[r]["gpsbabel_peak_mib"]),
+    "%.2f×" % ratio, "≥ 3×, peak ≤ gpsbabel's", ratio >= 3 and peak_ok)
+r = "gpx-dat"
+add("that GPX → .dat", "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]),
+    "—", "", "", None)
+r = "dat-path-csv"
+add("that .dat (1M points) → path CSV",
+    "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]), "—", "",
+    "≤ 0.4 s", num(r, "movra_s") <= 0.4)
+r = "window-draw"
+w = rows[r]
+add("window: 16 MiB memory (%s fixes, %s tracks) → every track drawn" % (w["fixes"], w["tracks"]),
+    "%.3f s (handed to the page %.3f s)" % (num(r, "drawn_s"), num(r, "handed_s")), "", "",
+    "≤ 2 s", num(r, "drawn_s") <= 2.0)
+add("window: longest freeze while drawing (window / page)",
+    "%.0f ms / %.0f ms" % (num(r, "ui_stall_ms"), num(r, "page_stall_ms")), "", "",
+    "≤ 200 ms", max(num(r, "ui_stall_ms"), num(r, "page_stall_ms")) <= 200)
+add("map: frame time median during pan and zoom (%s frames; longest)" % w["frames"],
+    "%.1f ms (%.0f ms)" % (num(r, "frame_median_ms"), num(r, "frame_max_ms")), "", "",
+    "≤ 33 ms", num(r, "frame_median_ms") <= 33)
+
+print()
+print("| work | movra | gpsbabel | ratio | goal | met |")
+print("|---|---|---|---|---|---|")
+for row in table:
+    print("| " + " | ".join(row) + " |")
+PY

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
+#include "base/HugePages.h"
 #include "base/LocalTime.h"
 #include "base/Trace.h"
 #include "tracks/FixedText.h"
@@ -13,6 +15,60 @@
 
 namespace movra {
 namespace {
+
+// The time rule that cuts a download into tracks: a fix more than the cut
+// time after the earliest fix of its track starts a new track. The earliest
+// time starts at the first record's, whether or not that record has a
+// position.
+class TimeCut {
+public:
+    TimeCut(std::int32_t firstTime, std::int32_t trackCutTime)
+        : reference_(firstTime), cut_(static_cast<double>(trackCutTime)) {}
+
+    // Whether the fix at `time` (one with a position) starts a new track.
+    bool StartsNewTrack(std::int32_t time) {
+        if (time < reference_) {
+            reference_ = time;
+        }
+        const double gap =
+            std::difftime(static_cast<std::time_t>(time), static_cast<std::time_t>(reference_));
+        if (gap > cut_) {
+            reference_ = time;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::int32_t reference_;
+    double cut_;
+};
+
+bool HasPosition(const DecodedRecord& record) {
+    return record.lat != 0.0f && record.lon != 0.0f;
+}
+
+// How many fixes each track of the download gets, by the same rule as the
+// conversion: each track's points are then given their room once.
+std::vector<std::size_t> TrackLengths(const std::vector<DecodedRecord>& records,
+                                      std::int32_t trackCutTime) {
+    std::vector<std::size_t> lengths;
+    TimeCut rule(static_cast<std::int32_t>(records.front().time), trackCutTime);
+    for (const DecodedRecord& record : records) {
+        if (!HasPosition(record)) {
+            continue;
+        }
+        if (rule.StartsNewTrack(static_cast<std::int32_t>(record.time)) && !lengths.empty() &&
+            lengths.back() > 0) {
+            lengths.push_back(0);
+        }
+        if (lengths.empty()) {
+            lengths.push_back(0);
+        }
+        ++lengths.back();
+    }
+    return lengths;
+}
 
 // The broken-down local time; all zero (shown as 1900-01-00) in the unlikely
 // case the C library cannot convert the instant.
@@ -99,16 +155,24 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
     converter.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
     converter.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
 
+    const std::vector<std::size_t> lengths = TrackLengths(records, trackCutTime);
+    std::size_t trackNumber = 0;
+    const auto makeRoom = [&](Track& track) {
+        if (trackNumber < lengths.size()) {
+            track.points.reserve(lengths[trackNumber]);
+            AdviseHugePages(track.points);
+        }
+    };
+
     Track segment;
+    makeRoom(segment);
     std::vector<Track> newTracks;
-    // The earliest fix time of the current track. It starts at the first
-    // record's time even when that record has no position.
-    auto referenceTime = static_cast<std::int32_t>(records.front().time);
+    newTracks.reserve(lengths.size());
+    TimeCut rule(static_cast<std::int32_t>(records.front().time), trackCutTime);
     bool havePrevious = false;
     double previousX = 0.0;
     double previousY = 0.0;
     double distance = 0.0;
-    const double cut = static_cast<double>(trackCutTime);
 
     for (std::size_t i = 0; i < records.size(); ++i) {
         const DecodedRecord& record = records[i];
@@ -120,11 +184,8 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         point.altitude = static_cast<float>(record.height);
         point.extra = static_cast<float>(record.extra);
 
-        if (point.lat == 0.0f || point.lon == 0.0f) {
+        if (!HasPosition(record)) {
             continue;  // no position: no distance, no time test, no point, no mark
-        }
-        if (point.time < referenceTime) {
-            referenceTime = point.time;
         }
         tracef("index : %d, utc:%ld, lat:%f, lon:%f, speed:%d, alt:%f\r\n", static_cast<int>(i),
                static_cast<long>(point.time), static_cast<double>(point.lat),
@@ -145,16 +206,17 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         previousX = x;
         previousY = y;
 
-        const double gap = std::difftime(static_cast<std::time_t>(point.time),
-                                         static_cast<std::time_t>(referenceTime));
-        if (gap > cut) {
+        if (rule.StartsNewTrack(point.time)) {
             if (!segment.points.empty()) {
                 SummarizeTrack(segment, distance);
-                newTracks.push_back(segment);
+                newTracks.push_back(std::move(segment));
+                // The next track starts as the first did: every text is
+                // written anew by SummarizeTrack, and the others stay empty.
+                segment = Track{};
+                ++trackNumber;
+                makeRoom(segment);
             }
-            segment.points.clear();
             distance = 0.0;
-            referenceTime = point.time;
         }
         segment.points.push_back(point);
         if (record.buttonMark == 1) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "tracks/Cp949.h"
 #include "tracks/FixedText.h"
@@ -46,38 +47,123 @@ void EmitFileList(Sink&& sink, const std::vector<Track>& tracks, bool selectedOn
     }
 }
 
-std::string DateTimeColumns(std::int64_t seconds) {
-    const CivilTime t = BreakDownUtc(seconds);
-    char buffer[64];
-    const int n =
-        std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02d,%02d:%02d:%02d",
-                      static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
-    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+// Writes `value` (0 to 9999: every year a 32-bit time reaches) with leading
+// zeros to `width` digits.
+char* AppendPadded(char* out, std::int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
 }
+
+// "%04d-%02d-%02d,%02d:%02d:%02d" of instants broken down as UTC. The points
+// of a track mostly share their day: the date text is kept for the day last
+// written, and only the time of day is worked out for each point.
+class DateTimeColumns {
+public:
+    char* Append(char* out, std::int64_t seconds) {
+        std::int64_t day = seconds / 86400;
+        std::int64_t rest = seconds % 86400;
+        if (rest < 0) {
+            rest += 86400;
+            --day;
+        }
+        if (!haveDay_ || day != day_) {
+            const CivilTime t = BreakDownUtc(day * 86400);
+            if (t.year < 0 || t.year > 9999) {
+                // Not from a 32-bit time; printf's own widening then.
+                const CivilTime full = BreakDownUtc(seconds);
+                const int n = std::snprintf(out, 64, "%04lld-%02d-%02d,%02d:%02d:%02d",
+                                            static_cast<long long>(full.year), full.month, full.day,
+                                            full.hour, full.minute, full.second);
+                return out + (n > 0 ? n : 0);
+            }
+            char* d = AppendPadded(date_, t.year, 4);
+            *d++ = '-';
+            d = AppendPadded(d, t.month, 2);
+            *d++ = '-';
+            AppendPadded(d, t.day, 2);
+            day_ = day;
+            haveDay_ = true;
+        }
+        std::memcpy(out, date_, sizeof date_);
+        out += sizeof date_;
+        *out++ = ',';
+        out = AppendPadded(out, rest / 3600, 2);
+        *out++ = ':';
+        out = AppendPadded(out, rest / 60 % 60, 2);
+        *out++ = ':';
+        return AppendPadded(out, rest % 60, 2);
+    }
+
+private:
+    char date_[10] = {};
+    std::int64_t day_ = 0;
+    bool haveDay_ = false;
+};
+
+char* AppendInteger(char* out, unsigned long long value) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const auto n = static_cast<std::size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
+// The rows go out in blocks of about this size: few large writes, and the
+// text of a million points is never held twice.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// The longest row: two numbers, two date columns, four fixed numbers.
+constexpr std::size_t kMaxRowBytes = 2 * 24 + 2 * 24 + 4 * (kFixedTextRoom + 4);
 
 template <typename Sink>
 void EmitPath(Sink&& sink, const std::vector<Track>& tracks, bool selectedOnly) {
     sink(kPathHeader);
-    long long row = 0;
-    std::string line;
+    unsigned long long row = 0;
+    std::string block;
+    block.reserve(kBlockBytes + kMaxRowBytes);
+    char line[kMaxRowBytes];
+    DateTimeColumns utc;
+    DateTimeColumns korean;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (selectedOnly && t.selected == 0) {
             continue;
         }
         for (const TrackPoint& p : t.points) {
-            line = std::to_string(row) + ',' + std::to_string(i + 1) + ',';
-            line += DateTimeColumns(p.time);
-            line += ',';
-            line += DateTimeColumns(p.time + kKoreanTimeOffset);
-            line += ',' + FixedText(static_cast<double>(p.lat), 6) + ",N,";
-            line += FixedText(static_cast<double>(p.lon), 6) + ",E,";
-            line += FixedText(static_cast<double>(p.altitude), 6) + ',';
+            char* out = AppendInteger(line, row);
+            *out++ = ',';
+            out = AppendInteger(out, i + 1);
+            *out++ = ',';
+            out = utc.Append(out, p.time);
+            *out++ = ',';
+            out = korean.Append(out, std::int64_t{p.time} + kKoreanTimeOffset);
+            *out++ = ',';
+            out = AppendFixed(out, static_cast<double>(p.lat), 6);
+            std::memcpy(out, ",N,", 3);
+            out = AppendFixed(out + 3, static_cast<double>(p.lon), 6);
+            std::memcpy(out, ",E,", 3);
+            out = AppendFixed(out + 3, static_cast<double>(p.altitude), 6);
+            *out++ = ',';
             // Device speeds are kept in tenths of km/h.
-            line += FixedText(static_cast<double>(p.speed) / 10.0, 6) + "\r\n";
-            sink(line);
+            out = AppendFixed(out, static_cast<double>(p.speed) / 10.0, 6);
+            *out++ = '\r';
+            *out++ = '\n';
+            block.append(line, static_cast<std::size_t>(out - line));
+            if (block.size() >= kBlockBytes) {
+                sink(block);
+                block.clear();
+            }
             ++row;
         }
+    }
+    if (!block.empty()) {
+        sink(block);
     }
 }
 
@@ -118,6 +204,11 @@ std::string FileListCsv(const std::vector<Track>& tracks, bool selectedOnly) {
 
 std::string PathCsv(const std::vector<Track>& tracks, bool selectedOnly) {
     std::string out;
+    std::size_t points = 0;
+    for (const Track& t : tracks) {
+        points += selectedOnly && t.selected == 0 ? 0 : t.points.size();
+    }
+    out.reserve(kPathHeader.size() + points * 100);  // a row is about 95 bytes
     EmitPath([&out](std::string_view part) { out += part; }, tracks, selectedOnly);
     return out;
 }

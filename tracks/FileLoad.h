@@ -3,7 +3,8 @@
 // What the file loaders (.dat and GPX) hand back, and how they report while
 // they run. The loaders are plain functions: the controller runs them on a
 // worker thread, passes callbacks that queue events to the UI thread, and turns
-// the result into tracks, map calls and a message box.
+// the result into tracks, the map's drawing sequence (numbered from the
+// tracks there are when the result arrives) and a message box.
 // The savers answer with the message the user is shown either way.
 
 #include <cstdint>
@@ -49,7 +50,6 @@ struct LoadResult {
     // .dat only: the settings head of the file, to install in place of the
     // settings in memory. Absent when the head itself was cut short.
     std::optional<SettingsRecord> settings;
-    std::vector<std::string> mapCalls;  // the drawing sequence, tracks numbered from base
     // A message box to show (exclamation icon) after the tracks are taken over;
     // empty when all went well.
     std::string message;

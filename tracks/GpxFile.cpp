@@ -16,8 +16,8 @@
 
 #include "base/Trace.h"
 #include "tracks/Conversion.h"
+#include "tracks/GpxScanner.h"
 #include "tracks/LogFile.h"
-#include "tracks/MapCalls.h"
 #include "tracks/SafeFile.h"
 #include "tracks/UtcTime.h"
 
@@ -25,8 +25,8 @@ namespace movra {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::string_view kGpx10Namespace = "http://www.topografix.com/GPX/1/0";
-constexpr std::string_view kGpx11Namespace = "http://www.topografix.com/GPX/1/1";
+
+using gpx::Element;
 
 bool IsXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -42,112 +42,18 @@ std::string_view TrimXml(std::string_view text) {
     return text;
 }
 
-// The elements the import reads.
-enum class Element { Other, TrackPoint, Time, Elevation, Speed, Start, Stop, TripDistance };
-
-Element ElementOf(std::string_view localName) {
-    static const std::pair<std::string_view, Element> kNames[] = {
-        {"trkpt", Element::TrackPoint},      {"time", Element::Time},   {"ele", Element::Elevation},
-        {"speed", Element::Speed},           {"start", Element::Start}, {"stop", Element::Stop},
-        {"tripdist", Element::TripDistance},
-    };
-    for (const auto& [name, element] : kNames) {
-        if (localName == name) {
-            return element;
-        }
+// The import's namespace rules on a document node: its declarations come into
+// scope when it is entered and go when it is left.
+void Enter(gpx::NamespaceScope& scope, const pugi::xml_node& node) {
+    for (const pugi::xml_attribute& a : node.attributes()) {
+        scope.Declare(a.name(), a.value());
     }
-    return Element::Other;
 }
 
-// The namespace declarations in scope while the document is walked: for each
-// prefix ("" for the default namespace) the URIs declared by the open
-// elements, innermost last. pugixml does not resolve namespaces itself.
-class NamespaceScope {
-public:
-    void Enter(const pugi::xml_node& node) {
-        for (const pugi::xml_attribute& a : node.attributes()) {
-            if (const auto prefix = DeclaredPrefix(a.name())) {
-                uris_[std::string(*prefix)].emplace_back(a.value());
-            }
-        }
+void Leave(gpx::NamespaceScope& scope, const pugi::xml_node& node) {
+    for (const pugi::xml_attribute& a : node.attributes()) {
+        scope.Undeclare(a.name());
     }
-    void Leave(const pugi::xml_node& node) {
-        for (const pugi::xml_attribute& a : node.attributes()) {
-            if (const auto prefix = DeclaredPrefix(a.name())) {
-                auto found = uris_.find(std::string(*prefix));
-                if (found != uris_.end() && !found->second.empty()) {
-                    found->second.pop_back();
-                }
-            }
-        }
-    }
-    // The namespace of an element name; nothing for a prefix never declared.
-    std::optional<std::string_view> NamespaceOf(std::string_view name) const {
-        const std::size_t colon = name.find(':');
-        const std::string prefix(colon == std::string_view::npos ? std::string_view()
-                                                                 : name.substr(0, colon));
-        const auto found = uris_.find(prefix);
-        if (found == uris_.end() || found->second.empty()) {
-            if (prefix.empty()) {
-                return std::string_view();  // no default declared: no namespace
-            }
-            return std::nullopt;
-        }
-        return std::string_view(found->second.back());
-    }
-
-private:
-    // "xmlns" declares the default namespace, "xmlns:p" the prefix p.
-    static std::optional<std::string_view> DeclaredPrefix(std::string_view attribute) {
-        if (attribute == "xmlns") {
-            return std::string_view();
-        }
-        if (attribute.substr(0, 6) == "xmlns:") {
-            return attribute.substr(6);
-        }
-        return std::nullopt;
-    }
-
-    std::unordered_map<std::string, std::vector<std::string>> uris_;
-};
-
-std::string_view LocalName(std::string_view name) {
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-// Which of our elements `node` is, when it belongs to GPX (or, for the speed,
-// to our own extension); Other for everything else.
-Element Classify(const pugi::xml_node& node, const NamespaceScope& scope) {
-    const std::string_view name(node.name());
-    const Element element = ElementOf(LocalName(name));
-    if (element == Element::Other) {
-        return element;
-    }
-    const std::optional<std::string_view> ns = scope.NamespaceOf(name);
-    if (!ns) {
-        return Element::Other;
-    }
-    if (ns->empty() || *ns == kGpx10Namespace || *ns == kGpx11Namespace) {
-        return element;
-    }
-    if (element == Element::Speed && *ns == kGpxExtensionNamespace) {
-        return element;
-    }
-    return Element::Other;
-}
-
-// The leading number of a text, as atof reads it, but never dependent on the
-// C locale (a desktop session may have set a decimal comma). No number: 0.
-template <typename Number>
-Number LeadingNumber(std::string_view text) {
-    text = TrimXml(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    Number value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() ? value : Number(0);
 }
 
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int& out) {
@@ -162,21 +68,6 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int& out) 
         out = out * 10 + (text[i] - '0');
     }
     return true;
-}
-
-struct GpxContent {
-    std::vector<TrackPoint> points;
-    std::optional<std::string> startTime;
-    std::optional<std::string> endTime;
-    std::optional<std::string> distance;
-};
-
-std::optional<std::string> TimeText(const char* text) {
-    const auto time = ParseGpxTime(text);
-    if (!time) {
-        return std::nullopt;
-    }
-    return LocalTimeText(*time);
 }
 
 // After a parse error, the elements the parser had not closed yet. They can
@@ -277,7 +168,7 @@ private:
 // Elements still open in a damaged document give nothing.
 GpxContent Collect(const pugi::xml_document& doc, const OpenElements& open) {
     GpxContent content;
-    NamespaceScope scope;
+    gpx::NamespaceScope scope;
     pugi::xml_node point;  // the trkpt being read, or null
     TrackPoint current;
 
@@ -285,13 +176,13 @@ GpxContent Collect(const pugi::xml_document& doc, const OpenElements& open) {
         if (node.type() != pugi::node_element) {
             return;
         }
-        scope.Enter(node);
-        switch (Classify(node, scope)) {
+        Enter(scope, node);
+        switch (gpx::Classify(node.name(), scope)) {
             case Element::TrackPoint:
                 point = node;
                 current = TrackPoint{};
-                current.lat = LeadingNumber<float>(node.attribute("lat").value());
-                current.lon = LeadingNumber<float>(node.attribute("lon").value());
+                current.lat = gpx::LeadingFloat(node.attribute("lat").value());
+                current.lon = gpx::LeadingFloat(node.attribute("lon").value());
                 break;
             case Element::Time:
                 if (point) {
@@ -300,28 +191,28 @@ GpxContent Collect(const pugi::xml_document& doc, const OpenElements& open) {
                 break;
             case Element::Elevation:
                 if (point) {
-                    current.altitude = LeadingNumber<float>(node.child_value());
+                    current.altitude = gpx::LeadingFloat(node.child_value());
                 }
                 break;
             case Element::Speed:
                 if (point) {
-                    current.speed = LeadingNumber<float>(node.child_value());
+                    current.speed = gpx::LeadingFloat(node.child_value());
                 }
                 break;
             case Element::Start:
-                if (auto text = TimeText(node.child_value()); text && !open.IsOpen(node)) {
+                if (auto text = gpx::TimeText(node.child_value()); text && !open.IsOpen(node)) {
                     content.startTime = std::move(text);
                 }
                 break;
             case Element::Stop:
-                if (auto text = TimeText(node.child_value()); text && !open.IsOpen(node)) {
+                if (auto text = gpx::TimeText(node.child_value()); text && !open.IsOpen(node)) {
                     content.endTime = std::move(text);
                 }
                 break;
             case Element::TripDistance:
                 if (!open.IsOpen(node)) {
                     content.distance =
-                        KilometresText(LeadingNumber<double>(node.child_value()) / 1000.0);
+                        KilometresText(gpx::LeadingDouble(node.child_value()) / 1000.0);
                 }
                 break;
             case Element::Other:
@@ -336,7 +227,7 @@ GpxContent Collect(const pugi::xml_document& doc, const OpenElements& open) {
             point = pugi::xml_node();
         }
         if (node.type() == pugi::node_element) {
-            scope.Leave(node);
+            Leave(scope, node);
         }
     };
 
@@ -515,10 +406,31 @@ LoadStatus ParseBytes(std::string_view bytes, Track& track, const std::string& s
     return LoadStatus::Ok;
 }
 
+// The track from what the scanner read off a well-formed document.
+LoadStatus FromScanner(GpxScanner& scanner, Track& track) {
+    if (scanner.content().points.empty()) {
+        return LoadStatus::NoTrackPoints;
+    }
+    FillTrack(track, std::move(scanner.content()));
+    return LoadStatus::Ok;
+}
+
 }  // namespace
+
+LoadStatus ParseGpxDocument(std::string_view bytes, Track& track) {
+    try {
+        return ParseBytes(bytes, track, "GPX text");
+    } catch (const std::bad_alloc&) {
+        return LoadStatus::OpenFailed;
+    }
+}
 
 LoadStatus ParseGpx(std::string_view bytes, Track& track) {
     try {
+        GpxScanner scanner(bytes.size());
+        if (scanner.Feed(bytes) && scanner.Finish()) {
+            return FromScanner(scanner, track);
+        }
         return ParseBytes(bytes, track, "GPX text");
     } catch (const std::bad_alloc&) {
         return LoadStatus::OpenFailed;
@@ -544,23 +456,37 @@ LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSi
 
     try {
         // Read in steps so the progress bar moves on a large file; never more
-        // than the length measured at the start.
-        std::string bytes;
+        // than the length measured at the start. Each step goes through the
+        // scanner as it comes, so a file of a million points is never held
+        // whole, nor its document built.
+        GpxScanner scanner(length);
+        bool scanning = true;
+        std::string step(kReadChunk, '\0');
         std::uint64_t position = 0;
         while (position < length) {
-            const auto step =
+            const auto wanted =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, length - position));
-            const std::size_t before = bytes.size();
-            bytes.resize(before + step);
-            in.read(bytes.data() + before, static_cast<std::streamsize>(step));
+            in.read(step.data(), static_cast<std::streamsize>(wanted));
             const auto got = static_cast<std::size_t>(in.gcount());
-            bytes.resize(before + got);
             position += got;
+            if (scanning) {
+                scanning = scanner.Feed(std::string_view(step.data(), got));
+            }
             send(FileLoadEvent::Position, static_cast<std::int64_t>(position));
-            if (got < step) {
+            if (got < wanted) {
                 break;  // the file shrank while we read it, or a read error
             }
         }
+        if (scanning && scanner.Finish()) {
+            return FromScanner(scanner, track);
+        }
+        // Something the scanner leaves to the complete reader, or a damaged
+        // file: the same bytes again, whole, for the document reader.
+        std::string bytes(static_cast<std::size_t>(position), '\0');
+        in.clear();
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
         return ParseBytes(bytes, track, path);
     } catch (const std::bad_alloc&) {
         // A file larger than the memory there is: as good as unreadable.
@@ -568,7 +494,7 @@ LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSi
     }
 }
 
-LoadResult LoadGpxFile(const std::string& path, int base, const LoadCallbacks& callbacks) {
+LoadResult LoadGpxFile(const std::string& path, const LoadCallbacks& callbacks) {
     LoadResult result;
     result.caption = kGpxLoadCaption;
     Track track;
@@ -589,7 +515,6 @@ LoadResult LoadGpxFile(const std::string& path, int base, const LoadCallbacks& c
         track.endAddress = request.endAddress;
     }
     result.tracks.push_back(std::move(track));
-    result.mapCalls = FileLoadedCalls(result.tracks, base);
     return result;
 }
 

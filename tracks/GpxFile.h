@@ -70,10 +70,16 @@ LoadStatus ParseGpxFile(Track& track, const std::string& path, const LoadEventSi
 // The same on bytes already in memory (no events).
 LoadStatus ParseGpx(std::string_view bytes, Track& track);
 
-// The GPX loader: ParseGpxFile, the address lookup for the first and last
-// point, and the drawing sequence numbered from `base`. One track per file;
-// a damaged file gives the points it kept with GpxDamagedMessage.
-LoadResult LoadGpxFile(const std::string& path, int base, const LoadCallbacks& callbacks);
+// The same with the complete XML reader alone. ParseGpx and ParseGpxFile read
+// with a streaming scanner (GpxScanner.h) and leave to this reader only what
+// the scanner does not take: damaged files and the rarer parts of XML. Both
+// give the same track for every file the scanner takes.
+LoadStatus ParseGpxDocument(std::string_view bytes, Track& track);
+
+// The GPX loader: ParseGpxFile and the address lookup for the first and last
+// point. One track per file; a damaged file gives the points it kept with
+// GpxDamagedMessage.
+LoadResult LoadGpxFile(const std::string& path, const LoadCallbacks& callbacks);
 
 // Export. Points keep their time (left out when 0, the .dat files' "no time"),
 // elevation, and the program's speed number in the "movra:speed" extension;

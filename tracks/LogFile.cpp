@@ -1,5 +1,6 @@
 #include "tracks/LogFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -11,10 +12,10 @@
 #include <system_error>
 
 #include "base/ByteOrder.h"
+#include "base/HugePages.h"
 #include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/Cp949.h"
-#include "tracks/MapCalls.h"
 #include "tracks/SafeFile.h"
 
 namespace movra {
@@ -23,6 +24,8 @@ namespace {
 constexpr std::uint8_t kScramble = 10;
 constexpr std::size_t kPointBytes = 16;
 constexpr std::size_t kTextCount = 11;
+// Points read at once: 64 KiB.
+constexpr std::size_t kPointsPerRead = 4096;
 
 // A comma or a line break inside a text would shift the fields (or end the
 // line) when the file is read back; the full-width comma reads as a comma to a
@@ -197,6 +200,7 @@ std::string DamagedMessage(std::size_t tracksRead) {
 bool ReadTracks(BoundedReader& reader, std::vector<Track>& tracks) {
     bool damaged = false;
     std::string line;
+    std::vector<std::uint8_t> block(kPointsPerRead * kPointBytes);
     while (!reader.atEnd()) {
         if (ReadTextLine(reader, line) == LineEnd::Cut) {
             damaged = true;
@@ -226,18 +230,25 @@ bool ReadTracks(BoundedReader& reader, std::vector<Track>& tracks) {
         FillTexts(track, line);
         track.color = DrawTrackColor();
         track.selected = 1;
+        // The points are read in blocks of many, not one read per point, into
+        // room advised to huge pages (a file may hold a million points).
         track.points.reserve(static_cast<std::size_t>(count));
-        std::array<std::uint8_t, kPointBytes> pointBytes{};
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (!reader.Read(pointBytes.data(), pointBytes.size())) {
+        AdviseHugePages(track.points);
+        track.points.resize(static_cast<std::size_t>(count));
+        std::size_t done = 0;
+        while (done < track.points.size()) {
+            const std::size_t n = std::min(track.points.size() - done, kPointsPerRead);
+            if (!reader.Read(block.data(), n * kPointBytes)) {
                 break;
             }
-            TrackPoint point;
-            point.lat = NarrowToFloat(ReadF64(pointBytes.data()));
-            point.lon = NarrowToFloat(ReadF64(pointBytes.data() + 8));
-            track.points.push_back(point);
+            for (std::size_t i = 0; i < n; ++i) {
+                TrackPoint& point = track.points[done + i];
+                point.lat = NarrowToFloat(ReadF64(block.data() + i * kPointBytes));
+                point.lon = NarrowToFloat(ReadF64(block.data() + i * kPointBytes + 8));
+            }
+            done += n;
         }
-        if (track.points.size() != static_cast<std::size_t>(count)) {
+        if (done != track.points.size()) {
             damaged = true;  // the file ended early after all
             break;
         }
@@ -284,7 +295,7 @@ SaveResult SaveLogFile(const std::string& path, const std::vector<Track>& tracks
     return result;
 }
 
-LoadResult ReadLogFile(std::streambuf& in, std::uint64_t size, int base) {
+LoadResult ReadLogFile(std::streambuf& in, std::uint64_t size) {
     LoadResult result;
     result.caption = kLogFileLoadCaption;
     BoundedReader reader(in, size);
@@ -308,16 +319,15 @@ LoadResult ReadLogFile(std::streambuf& in, std::uint64_t size, int base) {
         result.status = LoadStatus::Damaged;
         result.message = DamagedMessage(result.tracks.size());
     }
-    result.mapCalls = FileLoadedCalls(result.tracks, base);
     return result;
 }
 
-LoadResult ParseLogFile(std::string_view bytes, int base) {
+LoadResult ParseLogFile(std::string_view bytes) {
     std::stringbuf buffer{std::string(bytes), std::ios::in};
-    return ReadLogFile(buffer, bytes.size(), base);
+    return ReadLogFile(buffer, bytes.size());
 }
 
-LoadResult LoadLogFile(const std::string& path, int base, const LoadCallbacks& callbacks) {
+LoadResult LoadLogFile(const std::string& path, const LoadCallbacks& callbacks) {
     std::filebuf file;
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(path, ec);
@@ -331,7 +341,7 @@ LoadResult LoadLogFile(const std::string& path, int base, const LoadCallbacks& c
     if (callbacks.onEvent) {
         callbacks.onEvent(FileLoadEvent::Opened, 0);
     }
-    return ReadLogFile(file, size, base);
+    return ReadLogFile(file, size);
 }
 
 }  // namespace movra

@@ -47,14 +47,14 @@ std::string EncodeLogFile(const std::vector<Track>& tracks, const SettingsRecord
 SaveResult SaveLogFile(const std::string& path, const std::vector<Track>& tracks,
                        const SettingsRecord& settings, bool selectedOnly);
 
-// Reads a .dat file: sends Opened once the file is open, reads every
-// complete track, and draws them numbered from `base`. New tracks get a fresh
-// colour and are ticked; no text is recomputed and no address looked up.
-LoadResult LoadLogFile(const std::string& path, int base, const LoadCallbacks& callbacks);
+// Reads a .dat file: sends Opened once the file is open and reads
+// every complete track. New tracks get a fresh colour and are ticked; no text
+// is recomputed and no address looked up.
+LoadResult LoadLogFile(const std::string& path, const LoadCallbacks& callbacks);
 
 // The reading part on its own: `size` bytes from `in` (nothing beyond them is
 // read). Memory stays proportional to `size` whatever counts the file holds.
-LoadResult ReadLogFile(std::streambuf& in, std::uint64_t size, int base);
-LoadResult ParseLogFile(std::string_view bytes, int base);
+LoadResult ReadLogFile(std::streambuf& in, std::uint64_t size);
+LoadResult ParseLogFile(std::string_view bytes);
 
 }  // namespace movra

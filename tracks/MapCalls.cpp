@@ -1,6 +1,9 @@
 #include "tracks/MapCalls.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "tracks/FixedText.h"
 
@@ -11,15 +14,25 @@ std::string Int(int value) {
     return std::to_string(value);
 }
 
-// A position as the map receives it: the 32-bit float widened exactly and
-// written with nine decimals, so the float nearest 127.1 reads 127.099998474.
-std::string Degrees(float value) {
-    return FixedText(static_cast<double>(value), 9);
-}
-
-std::string PointCall(const char* function, int id, float lat, float lon) {
-    return std::string(function) + "('" + Int(id) + "','" + Degrees(lat) + "','" + Degrees(lon) +
-           "')";
+// "function('id','lat','lon')", a position as the map receives it: the 32-bit
+// float widened exactly and written with nine decimals, so the float nearest
+// 127.1 reads 127.099998474. Written into one buffer and made a string once:
+// a full memory draws half a million of them.
+std::string PointCall(std::string_view function, int id, float lat, float lon) {
+    char buffer[2 * kFixedTextRoom + 64];
+    char* out = buffer;
+    std::memcpy(out, function.data(), function.size());
+    out += function.size();
+    std::memcpy(out, "('", 2);
+    out += 2;
+    out = std::to_chars(out, out + 16, id).ptr;
+    std::memcpy(out, "','", 3);
+    out = AppendFixed(out + 3, static_cast<double>(lat), 9);
+    std::memcpy(out, "','", 3);
+    out = AppendFixed(out + 3, static_cast<double>(lon), 9);
+    std::memcpy(out, "')", 2);
+    out += 2;
+    return std::string(buffer, out);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
 
 namespace movra {
 namespace fs = std::filesystem;
@@ -98,7 +101,24 @@ void SafeFile::Write(std::string_view bytes) {
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         Fail("write error", errno);
+        return;
     }
+    written_ += bytes.size();
+#if defined(__linux__)
+    // A large file (a path CSV of a million points is 90 MB) is sent on its
+    // way to the disk while the rest is still being written, so that the sync
+    // before the rename waits only for the last part.
+    if (written_ - writebackFrom_ >= kWritebackStep) {
+        if (std::fflush(file_) != 0) {
+            Fail("write error", errno);
+            return;
+        }
+        (void)::sync_file_range(fileno(file_), static_cast<off_t>(writebackFrom_),
+                                static_cast<off_t>(written_ - writebackFrom_),
+                                SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = written_;
+    }
+#endif
 }
 
 bool SafeFile::Commit() {

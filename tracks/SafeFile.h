@@ -5,6 +5,7 @@
 // A full disk, a pulled stick or a crash half-way therefore never destroys the
 // file the user saved before.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ private:
     std::FILE* file_ = nullptr;
     std::string error_;
     bool committed_ = false;
+    // Bytes written, and where the writeback not yet started begins.
+    static constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+    std::uint64_t written_ = 0;
+    std::uint64_t writebackFrom_ = 0;
 };
 
 // The whole content at once, through a SafeFile. On failure `error` (when

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "base/Trace.h"
 #include "tracks/Conversion.h"
@@ -103,7 +104,7 @@ std::vector<Track> SplitAtStops(const std::vector<DecodedRecord>& records, std::
     const auto finish = [&] {
         if (!segment.points.empty()) {
             SummarizeTrack(segment, distance);
-            tracks.push_back(segment);
+            tracks.push_back(std::move(segment));
         }
         segment = Track{};
         distance = 0.0;

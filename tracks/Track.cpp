@@ -1,5 +1,7 @@
 #include "tracks/Track.h"
 
+#include "base/HugePages.h"
+
 namespace movra {
 
 AddressRequest MakeAddressRequest(const Track& track) {
@@ -12,6 +14,31 @@ AddressRequest MakeAddressRequest(const Track& track) {
     request.endLon = static_cast<double>(track.points.back().lon);
     request.endLat = static_cast<double>(track.points.back().lat);
     return request;
+}
+
+std::vector<Track> CopyTracks(const std::vector<Track>& tracks) {
+    std::vector<Track> copy(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const Track& from = tracks[i];
+        Track& to = copy[i];
+        to.name = from.name;
+        to.usage = from.usage;
+        to.purpose = from.purpose;
+        to.duration = from.duration;
+        to.distance = from.distance;
+        to.startTime = from.startTime;
+        to.endTime = from.endTime;
+        to.startPosition = from.startPosition;
+        to.endPosition = from.endPosition;
+        to.startAddress = from.startAddress;
+        to.endAddress = from.endAddress;
+        to.color = from.color;
+        to.selected = from.selected;
+        to.points.reserve(from.points.size());
+        AdviseHugePages(to.points);
+        to.points.assign(from.points.begin(), from.points.end());
+    }
+    return copy;
 }
 
 }  // namespace movra

@@ -69,4 +69,10 @@ struct AddressRequest {
 // A track without points has no position to look up; the caller skips it.
 AddressRequest MakeAddressRequest(const Track& track);
 
+// A copy of the tracks, equal to them field for field. The controller keeps
+// such a copy of the tracks as last saved; the points of a large file are tens
+// of megabytes, and their room is advised to huge pages (base/HugePages.h)
+// before they are copied into it.
+std::vector<Track> CopyTracks(const std::vector<Track>& tracks);
+
 }  // namespace movra

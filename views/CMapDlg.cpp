@@ -99,14 +99,6 @@ void CMapDlg::ExecuteScript(std::string_view script) {
     ScheduleFlush();
 }
 
-void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
-    for (const std::string& script : scripts) {
-        ExecuteScript(script);
-    }
-    // A drawing step is complete: send it now rather than on the next turn.
-    Flush();
-}
-
 void CMapDlg::SetTiles(const QString& tileUrl, const QString& attribution,
                        const QString& tileRoute) {
     // Not a map call: texts from the settings go in as string literals.
@@ -148,12 +140,19 @@ constexpr char kFieldSeparator = '\x1f';
 constexpr char kCallSeparator = '\x1e';
 constexpr std::string_view kPrefixDigits =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The letter of a shared length is read from its code (A-Z, a-z, 0-9 in
+// kPrefixDigits' order), and a call of three arguments (every point) is made
+// directly rather than through apply: half a million calls in a full memory.
+// The first batch leaves the decoder on the page's window for the batches
+// after it, so that the script engine compiles it once and optimizes it; a
+// page loaded anew gets it again from its first batch.
 constexpr const char* kDecoder =
-    "(function(t){var d='ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789',p=[],"
-    "r=t.split('\\x1e');for(var i=0;i<r.length;i++){var f=r[i].split('\\x1f');"
-    "for(var k=0;k<f.length;k++){var s=f[k];f[k]=p[k]=s.length===0?p[k]:"
-    "(p[k]||'').substr(0,d.indexOf(s.charAt(0)))+s.substr(1);}"
-    "try{window[f[0]].apply(window,f.slice(1));}catch(e){}}})('";
+    "(window.movraRunBatch||(window.movraRunBatch=function(t){var "
+    "w=window,p=[],r=t.split('\\x1e');for(var i=0;i<r.length;i++){"
+    "var f=r[i].split('\\x1f');for(var k=0;k<f.length;k++){var s=f[k];if(s.length===0){"
+    "f[k]=p[k];}else{var c=s.charCodeAt(0);f[k]=p[k]=(p[k]||'').substr(0,c<58?c+4:c<91?c-65:"
+    "c-71)+s.substr(1);}}try{if(f.length===4){w[f[0]](f[1],f[2],f[3]);}else{"
+    "w[f[0]].apply(w,f.slice(1));}}catch(e){}}}))('";
 constexpr const char* kDecoderEnd = "')";
 
 // Splits "name('a','b')" into its name and arguments; false for any text that
@@ -271,6 +270,26 @@ private:
     std::vector<std::string_view> fields_;
 };
 
+void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
+    if (!calls_->IsReady() || TraceEnabled()) {
+        for (const std::string& script : scripts) {
+            ExecuteScript(script);
+        }
+        // A drawing step is complete: send it now rather than on the next turn.
+        Flush();
+        return;
+    }
+    // The page is there: what is held goes first, then these calls, batched
+    // straight from the list. A full memory is half a million calls; holding
+    // a copy of each first cost more than sending them.
+    Flush();
+    CallBatch batch;
+    for (const std::string& script : scripts) {
+        SendCall(batch, script);
+    }
+    SendBatch(batch);
+}
+
 void CMapDlg::Flush() {
     flushTimer_->stop();
     calls_->Send();
@@ -279,38 +298,43 @@ void CMapDlg::Flush() {
 void CMapDlg::SendCalls(std::deque<PageCallQueue::Call>& due) {
     flushTimer_->stop();
     CallBatch batch;
-    auto sendBatch = [&] {
-        const std::string script = batch.Take();
-        if (!script.empty()) {
-            RunScript(QString::fromUtf8(script.data(), qsizetype(script.size())));
-        }
-    };
     while (!due.empty()) {
         PageCallQueue::Call item = std::move(due.front());
         due.pop_front();
         if (item.done) {
-            sendBatch();
+            SendBatch(batch);
             ++scriptRuns_;
             view_->page()->runJavaScript(
                 QString::fromStdString(item.script),
                 [done = std::move(item.done)](const QVariant& value) { done(value); });
             continue;
         }
-        ++callsRun_;
-        if (transport_ == Transport::OneCallEach) {
-            RunScript(QString::fromUtf8(item.script.data(), qsizetype(item.script.size())));
-            continue;
-        }
-        if (!batch.empty() && batch.size() + item.script.size() > std::size_t(batchLimit_)) {
-            sendBatch();
-        }
-        if (!batch.Add(item.script)) {
-            // Not a plain call: it goes by itself, as written.
-            sendBatch();
-            RunScript(QString::fromUtf8(item.script.data(), qsizetype(item.script.size())));
-        }
+        SendCall(batch, item.script);
     }
-    sendBatch();
+    SendBatch(batch);
+}
+
+void CMapDlg::SendBatch(CallBatch& batch) {
+    const std::string script = batch.Take();
+    if (!script.empty()) {
+        RunScript(QString::fromUtf8(script.data(), qsizetype(script.size())));
+    }
+}
+
+void CMapDlg::SendCall(CallBatch& batch, std::string_view call) {
+    ++callsRun_;
+    if (transport_ == Transport::OneCallEach) {
+        RunScript(QString::fromUtf8(call.data(), qsizetype(call.size())));
+        return;
+    }
+    if (!batch.empty() && batch.size() + call.size() > std::size_t(batchLimit_)) {
+        SendBatch(batch);
+    }
+    if (!batch.Add(call)) {
+        // Not a plain call: it goes by itself, as written.
+        SendBatch(batch);
+        RunScript(QString::fromUtf8(call.data(), qsizetype(call.size())));
+    }
 }
 
 bool CMapDlg::IsPlainCall(std::string_view call) {

@@ -93,12 +93,16 @@ private:
     void Flush();
     void SendCalls(std::deque<PageCallQueue::Call>& due);
     void RunScript(const QString& script);
+    // A call into the batch being filled (sent first when the call would not
+    // fit), or by itself when it is no plain call.
+    void SendCall(CallBatch& batch, std::string_view call);
+    void SendBatch(CallBatch& batch);
 
     QWebEngineView* view_ = nullptr;
     PageCallQueue* calls_ = nullptr;
     QTimer* flushTimer_ = nullptr;
     Transport transport_ = Transport::Batched;
-    int batchLimit_ = 1 << 22;
+    int batchLimit_ = 1 << 19;
     long long scriptRuns_ = 0;
     long long callsRun_ = 0;
 };

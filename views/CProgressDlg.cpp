@@ -61,8 +61,18 @@ void CProgressDlg::SetRange(Row row, int total) {
 void CProgressDlg::SetPos(Row row, int done) {
     counts_[row]->setText(QStringLiteral("%1/%2").arg(done).arg(totals_[row]));
     // The bar clamps, as a progress control does: beyond the total it is full.
+    // QProgressBar paints itself at once whenever its fill moves; a full
+    // memory sends over ten thousand positions, and painting each one on the
+    // spot held the window for seconds. With updates off for the call, the
+    // new value is painted with the next frame instead, once.
     QProgressBar* bar = bars_[row];
-    bar->setValue(std::clamp(done, bar->minimum(), bar->maximum()));
+    const int value = std::clamp(done, bar->minimum(), bar->maximum());
+    if (value == bar->value()) {
+        return;
+    }
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);  // schedules the paint
 }
 
 QString CProgressDlg::countText(Row row) const {

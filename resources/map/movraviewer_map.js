@@ -85,7 +85,7 @@ window.movraSetTileLayer = function(url, text, route) {
 };
 L.Icon.Default.imagePath = 'leaflet/images/';
 
-var paths = new Map();    // id -> {color, latlngs, layer, visible}
+var paths = new Map();    // id -> {id, color, latlngs, layer, visible}
 var shown = new Map();    // id -> the last show request, also for paths not held yet
 var markers = new Map();  // number -> {lat, lon, layer}
 
@@ -152,8 +152,32 @@ function needsCasing(color) {
     return 0.299 * r + 0.587 * g + 0.114 * b > 190;
 }
 
+// While update() installs a sequence, paths get their layers only after the
+// view has been fitted to them: a layer projects all its points when it is
+// added and again when the view then changes, and a full logger memory has
+// half a million points.
+var heldPaths = null;
+
+// The bounds of a path's points, as L.latLngBounds(latlngs) gives them, without
+// making an object of every point.
+function boundsOf(latlngs) {
+    var south = latlngs[0][0], north = south, west = latlngs[0][1], east = west;
+    for (var i = 1; i < latlngs.length; ++i) {
+        var lat = latlngs[i][0], lon = latlngs[i][1];
+        if (lat < south) south = lat;
+        if (lat > north) north = lat;
+        if (lon < west) west = lon;
+        if (lon > east) east = lon;
+    }
+    return L.latLngBounds([south, west], [north, east]);
+}
+
 function makeLayer(path) {
     removeLayer(path);
+    if (heldPaths !== null) {
+        heldPaths.push(path);
+        return;
+    }
     if (path.latlngs.length > 0) {
         // One set of points for both lines of a cased path.
         var points = path.latlngs.map(function(p) { return L.latLng(p[0], p[1]); });
@@ -191,7 +215,7 @@ function installSlot(slot) {
         }
     } else {
         removeLayer(old);
-        path = {color: slot.color, latlngs: slot.latlngs, layer: null, visible: false};
+        path = {id: slot.id, color: slot.color, latlngs: slot.latlngs, layer: null, visible: false};
         paths.set(slot.id, path);
     }
     path.visible = shown.has(slot.id) ? shown.get(slot.id) : path.visible;
@@ -295,12 +319,18 @@ window.update = function() {
         }
     });
     var drewPoints = false;
-    slots.forEach(function(slot) {
-        if (slot.id !== null) {
-            installSlot(slot);
-            drewPoints = drewPoints || slot.latlngs.length > 0;
-        }
-    });
+    var held = [];
+    heldPaths = held;
+    try {
+        slots.forEach(function(slot) {
+            if (slot.id !== null) {
+                installSlot(slot);
+                drewPoints = drewPoints || slot.latlngs.length > 0;
+            }
+        });
+    } finally {
+        heldPaths = null;  // whatever happened, later paths get their layers at once
+    }
     poiQueue.forEach(function(latlng, k) {
         var old = markers.get(k);
         if (old) {
@@ -317,6 +347,12 @@ window.update = function() {
         keptFit = fitShownPaths;
         fitWhenSized(fitShownPaths);
     }
+    held.forEach(function(path) {
+        // Once each, and only while it is still the path held under its id.
+        if (paths.get(path.id) === path && path.layer === null) {
+            makeLayer(path);
+        }
+    });
 };
 
 window.showRawPath = function(id, visible) {
@@ -343,7 +379,7 @@ function fitPath(path) {
     if (path.latlngs.length === 1) {
         map.setView(path.latlngs[0], Math.max(map.getZoom(), 15), {animate: false});
     } else {
-        map.fitBounds(L.latLngBounds(path.latlngs), {padding: [20, 20], animate: false});
+        map.fitBounds(boundsOf(path.latlngs), {padding: [20, 20], animate: false});
     }
 }
 
@@ -359,7 +395,7 @@ function fitShownPaths() {
         if (path.latlngs.length === 0 || !isShownOrNew(id)) {
             return;
         }
-        var pathBounds = L.latLngBounds(path.latlngs);
+        var pathBounds = boundsOf(path.latlngs);
         if (bounds === null) {
             bounds = pathBounds;
         } else {
@@ -432,7 +468,7 @@ window.movraMapState = function() {
     return {
         paths: ids.map(function(id) {
             var path = paths.get(id);
-            var b = path.latlngs.length > 0 ? L.latLngBounds(path.latlngs) : null;
+            var b = path.latlngs.length > 0 ? boundsOf(path.latlngs) : null;
             return {
                 id: id,
                 color: path.color,

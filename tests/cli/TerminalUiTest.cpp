@@ -152,6 +152,33 @@ TEST_F(TerminalUiTest, WithoutATerminalProgressBecomesALinePerStepThatMatters) {
               "로그 파일을 추출중입니다. 0/4096\n");
 }
 
+// The memory read: on a terminal a bar redrawn in place with the rate and
+// the time left; without one, the plain line of the test above.
+TEST_F(TerminalUiTest, OnATerminalTheMemoryReadIsABarRedrawnInPlace) {
+    double now = 100.0;
+    options_.clock = [&now] { return now; };
+    Make(true, false);
+    ui_->SetWaitText("로그 파일을 추출중입니다.\n0/30052");
+    ui_->ShowWait();
+    now += 1.25;
+    ui_->SetWaitText("로그 파일을 추출중입니다.\n14336/30052");
+    ui_->HideWait();
+    const std::string shown = Shown();
+    EXPECT_EQ(shown,
+              "\r\033[K로그 파일을 추출중입니다. [................]   0%  0.0/29.3 KiB  -- B/s  "
+              "--:-- 남음"
+              "\r\033[K로그 파일을 추출중입니다. [#######.........]  47%  14.0/29.3 KiB  11.2 "
+              "KiB/s  00:02 남음"
+              "\r\033[K");
+}
+
+TEST_F(TerminalUiTest, OnATerminalAnotherWaitTextStaysAsItIs) {
+    Make(true, false);
+    ui_->SetWaitText(kLoadingWaitText);
+    ui_->ShowWait();
+    EXPECT_EQ(Shown(), "\r\033[K로그 파일을 추출중입니다. 잠시만 기다려주세요.");
+}
+
 TEST_F(TerminalUiTest, OnATerminalProgressIsOneStatusLineThatMessagesClear) {
     Make(true, false);
     ui_->SetOverallRange(4);

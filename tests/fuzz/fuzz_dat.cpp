@@ -21,7 +21,7 @@ using movra::fuzz::SameFloat;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const movra::LoadResult r = movra::ParseLogFile(bytes, 5);
+    const movra::LoadResult r = movra::ParseLogFile(bytes);
 
     std::size_t points = 0;
     for (const movra::Track& t : r.tracks) {
@@ -33,14 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check((r.status == movra::LoadStatus::Ok) == r.message.empty());
     Check(r.status == movra::LoadStatus::Ok || r.status == movra::LoadStatus::Damaged);
     Check(r.settings.has_value() == (size >= movra::SettingsRecord::kSize));
-    Check(r.mapCalls.size() == 1 + 2 * r.tracks.size() + points);
     if (!r.settings) {
         return 0;
     }
 
     // Whatever was loaded saves to a file that loads cleanly to the same points.
     const movra::LoadResult again =
-        movra::ParseLogFile(movra::EncodeLogFile(r.tracks, *r.settings, false), 0);
+        movra::ParseLogFile(movra::EncodeLogFile(r.tracks, *r.settings, false));
     Check(again.status == movra::LoadStatus::Ok);
     Check(again.tracks.size() == r.tracks.size());
     for (std::size_t i = 0; i < r.tracks.size(); ++i) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/tracks/FileTestSupport.h"
 #include "tracks/Cp949.h"
 #include "tracks/CsvExport.h"
+#include "tracks/UtcTime.h"
 
 namespace movra {
 namespace {
@@ -82,6 +86,37 @@ TEST(CsvExportTest, TimesBeforeTheEpochAndAtTheEndOfThe32BitRangeBreakDown) {
     const std::string csv = PathCsv(tracks, false);
     EXPECT_NE(csv.find("0,1,1969-12-31,23:59:59,1970-01-01,08:59:59,"), std::string::npos);
     EXPECT_NE(csv.find("1,1,2038-01-19,03:14:07,2038-01-19,12:14:07,"), std::string::npos);
+}
+
+// Rows are formatted without printf, with the date kept while the day stays
+// the same: points that cross midnight, go back in time or jump across the
+// 32-bit range must still show their own date and time.
+TEST(CsvExportTest, DateAndTimeColumnsFollowEveryPointAcrossDaysAndBackwards) {
+    std::vector<TrackPoint> points;
+    std::mt19937 random(17);
+    std::int64_t t = 1714521000;  // 2024-04-30 23:50 UTC
+    for (int i = 0; i < 3000; ++i) {
+        points.push_back(Point(static_cast<std::int32_t>(t), 1, 2));
+        t += i % 500 == 499 ? -static_cast<std::int64_t>(random() % 200000) : 7;
+    }
+    for (std::int64_t edge : {std::int64_t{INT32_MIN}, std::int64_t{-86401}, std::int64_t{-86400},
+                              std::int64_t{-1}, std::int64_t{0}, std::int64_t{INT32_MAX}}) {
+        points.push_back(Point(static_cast<std::int32_t>(edge), 1, 2));
+    }
+    const std::string csv = PathCsv({NamedTrack("t", points)}, false);
+    std::size_t at = kPathHeader.size();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        char expected[128];
+        const CivilTime u = BreakDownUtc(points[i].time);
+        const CivilTime k = BreakDownUtc(std::int64_t{points[i].time} + 9 * 3600);
+        std::snprintf(expected, sizeof expected,
+                      "%zu,1,%04lld-%02d-%02d,%02d:%02d:%02d,%04lld-%02d-%02d,%02d:%02d:%02d,", i,
+                      static_cast<long long>(u.year), u.month, u.day, u.hour, u.minute, u.second,
+                      static_cast<long long>(k.year), k.month, k.day, k.hour, k.minute, k.second);
+        ASSERT_EQ(csv.compare(at, std::strlen(expected), expected), 0)
+            << "row " << i << ": " << csv.substr(at, 60) << " instead of " << expected;
+        at = csv.find("\r\n", at) + 2;
+    }
 }
 
 TEST(CsvExportTest, OnlyTickedTracksKeepTheirIndicesSoTheNumberingHasGaps) {

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tracks/Cp949.h"
 #include "tracks/MapCalls.h"
 #include "tracks/SettingsRecord.h"
+#include "tracks/Track.h"
 
 namespace movra {
 namespace {
@@ -100,6 +102,38 @@ TEST(MapCallsTest, DrawingSequenceNumbersFromBaseAndPutsMarkersBeforeUpdate) {
     };
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(DrawTracksCalls({}, {}), std::vector<std::string>{"update()"});
+}
+
+TEST(TrackTest, CopyTracksCopiesEveryField) {
+    Track a;
+    a.name = "Track2024/05/01_09:30";
+    a.usage = "출퇴근용";
+    a.purpose = "거래처";
+    a.duration = "00시간 10분 00초";
+    a.distance = "3.200 KM";
+    a.startTime = "2024-05-01 09:30:00";
+    a.endTime = "2024-05-01 09:40:00";
+    a.startPosition = "위도:37.500000 경도:127.000000";
+    a.endPosition = "위도:37.600000 경도:127.100000";
+    a.startAddress = "서울 중구";
+    a.endAddress = "서울 서초구";
+    a.color = 0x123456;
+    a.selected = 1;
+    for (int i = 0; i < 300000; ++i) {  // several megabytes of points
+        TrackPoint p;
+        p.time = i;
+        p.lat = 37.5f + static_cast<float>(i) * 1e-6f;
+        p.lon = 127.0f;
+        p.speed = 1.5f;
+        p.altitude = 12.0f;
+        p.extra = 3.0f;
+        a.points.push_back(p);
+    }
+    Track b;
+    b.name = "empty";
+    const std::vector<Track> tracks = {a, b};
+    EXPECT_EQ(CopyTracks(tracks), tracks);
+    EXPECT_TRUE(CopyTracks({}).empty());
 }
 
 }  // namespace

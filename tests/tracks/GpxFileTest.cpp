@@ -7,7 +7,6 @@
 
 #include "tests/tracks/FileTestSupport.h"
 #include "tracks/GpxFile.h"
-#include "tracks/MapCalls.h"
 
 namespace movra {
 namespace {
@@ -19,9 +18,20 @@ using testing_support::WriteBytes;
 
 constexpr std::int32_t kMay1At0030Utc = 1714523400;  // 2024-05-01 09:30 in Korea
 
+// Colours are drawn anew for every track read.
+Track WithoutColour(Track track) {
+    track.color = 0;
+    return track;
+}
+
+// Every document here is read twice: as the program reads it (the streaming
+// scanner first) and by the complete XML reader alone. Both give one track.
 Track Parsed(const std::string& gpx) {
     Track track;
     EXPECT_EQ(ParseGpx(gpx, track), LoadStatus::Ok) << gpx;
+    Track document;
+    EXPECT_EQ(ParseGpxDocument(gpx, document), LoadStatus::Ok) << gpx;
+    EXPECT_EQ(WithoutColour(track), WithoutColour(document)) << gpx;
     return track;
 }
 
@@ -174,7 +184,7 @@ TEST(GpxFileTest, BackwardsTimesGiveTheDurationAsComputed) {
     EXPECT_EQ(t.duration, "-1시간 -1분 -1초");
 }
 
-TEST(GpxFileTest, LoaderReportsProgressLooksUpAddressesAndDrawsFromBase) {
+TEST(GpxFileTest, LoaderReportsProgressAndLooksUpAddresses) {
     ScopedTimeZone zone("Asia/Seoul");
     ScratchDir dir;
     std::string body;
@@ -197,7 +207,7 @@ TEST(GpxFileTest, LoaderReportsProgressLooksUpAddressesAndDrawsFromBase) {
         r.startAddress = "서울 중구";
         r.endAddress = "No Data";
     };
-    const LoadResult r = LoadGpxFile(path, 4, callbacks);
+    const LoadResult r = LoadGpxFile(path, callbacks);
     ASSERT_EQ(r.status, LoadStatus::Ok);
     EXPECT_TRUE(r.message.empty());
     ASSERT_EQ(r.tracks.size(), 1u);
@@ -220,13 +230,6 @@ TEST(GpxFileTest, LoaderReportsProgressLooksUpAddressesAndDrawsFromBase) {
         last = events[i].second;
     }
     EXPECT_EQ(last, static_cast<std::int64_t>(gpx.size()));
-
-    const std::vector<std::string> calls = r.mapCalls;
-    ASSERT_EQ(calls.size(), 1u + 1500u + 2u);
-    EXPECT_EQ(calls.front(), AddLogPolyLineCall(t.color));
-    EXPECT_EQ(calls[1], "pushRawPos('4','37.099998474','127.000000000')");
-    EXPECT_EQ(calls[calls.size() - 2], "update()");
-    EXPECT_EQ(calls.back(), "showRawPath('4','1')");
 }
 
 TEST(GpxFileTest, FilesThatGiveNoTrackTellTheUserWhy) {
@@ -260,17 +263,16 @@ TEST(GpxFileTest, FilesThatGiveNoTrackTellTheUserWhy) {
         LoadCallbacks callbacks;
         callbacks.onEvent = [&](FileLoadEvent, std::int64_t) { ++events; };
         callbacks.lookUpAddresses = [&](AddressRequest&) { lookedUp = true; };
-        const LoadResult r = LoadGpxFile(path, 0, callbacks);
+        const LoadResult r = LoadGpxFile(path, callbacks);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.message, c.message) << c.what;
         EXPECT_EQ(r.caption, "로그파일 불러오기") << c.what;
         EXPECT_TRUE(r.tracks.empty()) << c.what;
-        EXPECT_TRUE(r.mapCalls.empty()) << c.what;
         EXPECT_FALSE(lookedUp) << c.what;
         EXPECT_EQ(events > 0, c.events) << c.what;
     }
     // A folder is no file to read either.
-    EXPECT_EQ(LoadGpxFile(dir.path().string(), 0, {}).status, LoadStatus::OpenFailed);
+    EXPECT_EQ(LoadGpxFile(dir.path().string(), {}).status, LoadStatus::OpenFailed);
 }
 
 // Only GPX's own elements count (no namespace, or GPX 1.0 or 1.1), and for the
@@ -330,10 +332,7 @@ TEST(GpxFileTest, ElementsCountOnlyInTheGpxNamespacesAndOurSpeedExtension) {
          {Point(0, 1, 2, 3, 0)}},
     };
     for (const Case& c : cases) {
-        Track t;
-        const LoadStatus status = ParseGpx(c.gpx, t);
-        EXPECT_EQ(status, LoadStatus::Ok) << c.name;
-        EXPECT_EQ(t.points, c.points) << c.name;
+        EXPECT_EQ(Parsed(c.gpx).points, c.points) << c.name;
     }
 }
 
@@ -384,6 +383,9 @@ TEST(GpxFileTest, AFileCutShortKeepsEveryCompletePointBeforeTheCut) {
         const LoadStatus status = ParseGpx(prefix, t);
         const std::string where = "cut at " + std::to_string(cut) + ": ..." +
                                   prefix.substr(prefix.size() - std::min<std::size_t>(cut, 24));
+        Track document;
+        EXPECT_EQ(ParseGpxDocument(prefix, document), status) << where;
+        EXPECT_EQ(WithoutColour(document), WithoutColour(t)) << where;
         if (cut >= complete) {
             EXPECT_EQ(status, LoadStatus::Ok) << where;
         } else if (kept > 0) {
@@ -432,7 +434,7 @@ TEST(GpxFileTest, LoaderKeepsADamagedFilesPointsAndSaysHowMany) {
         r.startAddress = "start";
         r.endAddress = "end";
     };
-    const LoadResult r = LoadGpxFile(path, 2, callbacks);
+    const LoadResult r = LoadGpxFile(path, callbacks);
     EXPECT_EQ(r.status, LoadStatus::Damaged);
     EXPECT_EQ(r.message, "로그파일이 손상되어 트랙 포인트 2개만 불러왔습니다.");
     EXPECT_EQ(r.caption, "로그파일 불러오기");
@@ -440,7 +442,6 @@ TEST(GpxFileTest, LoaderKeepsADamagedFilesPointsAndSaysHowMany) {
     EXPECT_EQ(r.tracks[0].points.size(), 2u);
     EXPECT_EQ(r.tracks[0].endAddress, "end");
     EXPECT_EQ(lookups, 1);
-    EXPECT_EQ(r.mapCalls.back(), "showRawPath('2','1')");
 }
 
 TEST(GpxFileTest, DeeplyNestedElementsDoNotExhaustTheStack) {

@@ -11,7 +11,6 @@
 
 #include "tests/tracks/FileTestSupport.h"
 #include "tracks/LogFile.h"
-#include "tracks/MapCalls.h"
 
 namespace movra {
 namespace {
@@ -156,7 +155,7 @@ std::vector<Track> WithoutColours(std::vector<Track> tracks) {
 
 TEST(LogFileTest, HandMadeFileLoadsToTheExactTextsFloatsAndSettings) {
     const Fixture f = HandMadeFile();
-    const LoadResult r = ParseLogFile(f.bytes, 0);
+    const LoadResult r = ParseLogFile(f.bytes);
     EXPECT_EQ(r.status, LoadStatus::Ok);
     EXPECT_TRUE(r.message.empty());
     ASSERT_TRUE(r.settings.has_value());
@@ -171,7 +170,7 @@ TEST(LogFileTest, HandMadeFileLoadsToTheExactTextsFloatsAndSettings) {
 
 TEST(LogFileTest, SavingTheLoadedDataGivesTheSameBytes) {
     const Fixture f = HandMadeFile();
-    const LoadResult r = ParseLogFile(f.bytes, 0);
+    const LoadResult r = ParseLogFile(f.bytes);
     ASSERT_TRUE(r.settings.has_value());
     EXPECT_EQ(EncodeLogFile(r.tracks, *r.settings, false), f.bytes);
 
@@ -184,7 +183,7 @@ TEST(LogFileTest, SavingTheLoadedDataGivesTheSameBytes) {
     EXPECT_EQ(ReadBytes(path), f.bytes);
 }
 
-TEST(LogFileTest, LoadingFromDiskSaysOpenedAndDrawsFromBase) {
+TEST(LogFileTest, LoadingFromDiskSaysOpenedAndReadsEveryTrack) {
     const Fixture f = HandMadeFile();
     ScratchDir dir;
     const std::string path = dir.File("trip.dat");
@@ -193,18 +192,10 @@ TEST(LogFileTest, LoadingFromDiskSaysOpenedAndDrawsFromBase) {
     std::vector<std::pair<FileLoadEvent, std::int64_t>> events;
     LoadCallbacks callbacks;
     callbacks.onEvent = [&](FileLoadEvent e, std::int64_t v) { events.emplace_back(e, v); };
-    const LoadResult r = LoadLogFile(path, 3, callbacks);
+    const LoadResult r = LoadLogFile(path, callbacks);
     ASSERT_EQ(r.status, LoadStatus::Ok);
     EXPECT_THAT(events, ::testing::ElementsAre(std::pair{FileLoadEvent::Opened, std::int64_t{0}}));
-    ASSERT_EQ(r.tracks.size(), 2u);
-    EXPECT_EQ(
-        r.mapCalls,
-        (std::vector<std::string>{
-            AddLogPolyLineCall(r.tracks[0].color), "pushRawPos('3','37.566501617','126.977996826')",
-            "pushRawPos('3','37.549999237','126.989997864')",
-            "pushRawPos('3','37.500000000','127.000000000')", AddLogPolyLineCall(r.tracks[1].color),
-            "pushRawPos('4','35.099998474','129.039993286')", "update()", "showRawPath('3','1')",
-            "showRawPath('4','1')"}));
+    EXPECT_EQ(WithoutColours(r.tracks), ExpectedTracks());
 }
 
 TEST(LogFileTest, MissingFileIsAnOpenFailureWithoutEvents) {
@@ -213,7 +204,7 @@ TEST(LogFileTest, MissingFileIsAnOpenFailureWithoutEvents) {
     LoadCallbacks callbacks;
     callbacks.onEvent = [&](FileLoadEvent, std::int64_t) { ++events; };
     for (const std::string& path : {dir.File("missing.dat"), dir.path().string()}) {
-        const LoadResult r = LoadLogFile(path, 0, callbacks);
+        const LoadResult r = LoadLogFile(path, callbacks);
         EXPECT_EQ(r.status, LoadStatus::OpenFailed) << path;
         EXPECT_EQ(r.message, "로그파일을 열 수 없습니다");
         EXPECT_EQ(r.caption, "로그파일 불러오기");
@@ -237,10 +228,9 @@ TEST(LogFileTest, SelectedOnlyWritesOnlyTickedTracksAndNothingTickedLeavesTheHea
     EXPECT_EQ(EncodeLogFile(tracks, settings, true),
               f.bytes.substr(0, f.headEnd) + f.bytes.substr(f.firstTrackEnd));
 
-    const LoadResult headOnly = ParseLogFile(f.bytes.substr(0, f.headEnd), 0);
+    const LoadResult headOnly = ParseLogFile(f.bytes.substr(0, f.headEnd));
     EXPECT_EQ(headOnly.status, LoadStatus::Ok);
     EXPECT_TRUE(headOnly.tracks.empty());
-    EXPECT_EQ(headOnly.mapCalls, std::vector<std::string>{"update()"});
 }
 
 // --- Texts ------------------------------------------------------------------
@@ -258,7 +248,7 @@ TEST(LogFileTest, CommaAndLineBreaksInTextsCannotShiftTheFields) {
               std::string::npos);
     EXPECT_NE(line.find(Scrambled("line1  line2 line3")), std::string::npos);
 
-    const LoadResult r = ParseLogFile(bytes, 0);
+    const LoadResult r = ParseLogFile(bytes);
     ASSERT_EQ(r.tracks.size(), 2u);
     EXPECT_EQ(r.tracks[0].purpose, "A， B，C");
     EXPECT_EQ(r.tracks[0].startAddress, "line1  line2 line3");
@@ -285,7 +275,7 @@ TEST(LogFileTest, ForeignCommasShiftLaterFieldsAndTheLastPieceIsTheEndAddress) {
     for (const Case& c : cases) {
         const std::string bytes =
             Head("", "", "", "", 0) + Scrambled(c.line + "\r\n") + Points({{1.0f, 2.0f}});
-        const LoadResult r = ParseLogFile(bytes, 0);
+        const LoadResult r = ParseLogFile(bytes);
         ASSERT_EQ(r.tracks.size(), 1u) << c.line;
         const Track& t = r.tracks[0];
         EXPECT_EQ((std::vector<std::string>{t.name, t.usage, t.purpose, t.duration, t.distance,
@@ -302,7 +292,7 @@ TEST(LogFileTest, LongLinesAreWrittenWhole) {
     for (int i = 0; i < 800; ++i) {
         tracks[0].purpose += "가";  // 1600 bytes in CP949
     }
-    const LoadResult r = ParseLogFile(EncodeLogFile(tracks, ExpectedSettings(), false), 0);
+    const LoadResult r = ParseLogFile(EncodeLogFile(tracks, ExpectedSettings(), false));
     ASSERT_EQ(r.tracks.size(), 2u);
     EXPECT_EQ(r.tracks[0].purpose, tracks[0].purpose);
     EXPECT_EQ(r.tracks[0].endAddress, "No Data");
@@ -326,7 +316,7 @@ TEST(LogFileTest, FloatsWidenedToDoublesReadBackIdentically) {
         p.lon = -v;
         t.points.push_back(p);
     }
-    const LoadResult r = ParseLogFile(EncodeLogFile({t}, SettingsRecord{}, false), 0);
+    const LoadResult r = ParseLogFile(EncodeLogFile({t}, SettingsRecord{}, false));
     ASSERT_EQ(r.tracks.size(), 1u);
     ASSERT_EQ(r.tracks[0].points.size(), values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -340,7 +330,7 @@ TEST(LogFileTest, FloatsWidenedToDoublesReadBackIdentically) {
 TEST(LogFileTest, DoublesBeyondTheFloatRangeBecomeInfinities) {
     const std::string bytes = Head("", "", "", "", 0) + Scrambled("x\r\n") + Le32(1) +
                               Le64Double(1e300) + Le64Double(-1e300);
-    const LoadResult r = ParseLogFile(bytes, 0);
+    const LoadResult r = ParseLogFile(bytes);
     ASSERT_EQ(r.tracks.size(), 1u);
     EXPECT_EQ(r.tracks[0].points[0].lat, std::numeric_limits<float>::infinity());
     EXPECT_EQ(r.tracks[0].points[0].lon, -std::numeric_limits<float>::infinity());
@@ -369,7 +359,7 @@ TEST(LogFileTest, FileCutAtEveryOffsetKeepsTheCompleteTracksAndSaysItWasDamaged)
     const Fixture f = HandMadeFile();
     const std::vector<Track> expected = ExpectedTracks();
     for (std::size_t length = 0; length <= f.bytes.size(); ++length) {
-        const LoadResult r = ParseLogFile(std::string_view(f.bytes).substr(0, length), 0);
+        const LoadResult r = ParseLogFile(std::string_view(f.bytes).substr(0, length));
         std::size_t complete = 0;
         if (length >= f.bytes.size()) {
             complete = 2;
@@ -416,7 +406,7 @@ TEST(LogFileTest, HostileCountsNeitherInventPointsNorGrowMemory) {
         {"a count cut short", good + Scrambled("cut\r\n") + "\x01\x00", {"good"}},
     };
     for (const Case& c : cases) {
-        const LoadResult r = ParseLogFile(head + c.body, 0);
+        const LoadResult r = ParseLogFile(head + c.body);
         EXPECT_EQ(r.status, LoadStatus::Damaged) << c.what;
         std::vector<std::string> names;
         for (const Track& t : r.tracks) {
@@ -430,11 +420,11 @@ TEST(LogFileTest, HostileCountsNeitherInventPointsNorGrowMemory) {
 }
 
 TEST(LogFileTest, ShortHeadLeavesTheSettingsInMemoryAlone) {
-    const LoadResult empty = ParseLogFile("", 0);
+    const LoadResult empty = ParseLogFile("");
     EXPECT_EQ(empty.status, LoadStatus::Damaged);
     EXPECT_FALSE(empty.settings.has_value());
 
-    const LoadResult cut = ParseLogFile(HandMadeFile().bytes.substr(0, 1000), 0);
+    const LoadResult cut = ParseLogFile(HandMadeFile().bytes.substr(0, 1000));
     EXPECT_EQ(cut.status, LoadStatus::Damaged);
     EXPECT_FALSE(cut.settings.has_value());
     EXPECT_TRUE(cut.tracks.empty());

@@ -1,0 +1,139 @@
+#include "tracks/FixedText.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+
+namespace movra {
+namespace {
+
+// GCC and clang have it; __extension__ tells -Wpedantic that we know.
+__extension__ typedef unsigned __int128 u128;
+
+constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,
+                                          10000,     100000,     1000000,     10000000,
+                                          100000000, 1000000000, 10000000000, 100000000000};
+
+// Two digits at a time, the way integer printing is usually done fast.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// `value` in decimal, exactly `width` digits with leading zeros.
+inline __attribute__((always_inline)) void WriteDigits(char* out, std::uint64_t value, int width) {
+    char* p = out + width;
+    while (p - out >= 2) {
+        const auto pair = static_cast<unsigned>(value % 100) * 2;
+        value /= 100;
+        p -= 2;
+        p[0] = kDigitPairs[pair];
+        p[1] = kDigitPairs[pair + 1];
+    }
+    if (p > out) {
+        *--p = static_cast<char>('0' + value % 10);
+    }
+}
+
+int DigitCount(std::uint64_t value) {
+    int n = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++n;
+    }
+    return n;
+}
+
+char* WriteInteger(char* out, std::uint64_t value) {
+    const int width = DigitCount(value);
+    WriteDigits(out, value, width);
+    return out + width;
+}
+
+char* WriteInteger(char* out, u128 value) {
+    if (value <= UINT64_MAX) {
+        return WriteInteger(out, static_cast<std::uint64_t>(value));
+    }
+    // High part, then the low 19 digits with their leading zeros.
+    constexpr std::uint64_t kTen19 = 10000000000000000000ull;
+    out = WriteInteger(out, value / kTen19);
+    WriteDigits(out, static_cast<std::uint64_t>(value % kTen19), 19);
+    return out + 19;
+}
+
+char* Fallback(char* out, double value, int decimals) {
+    const auto result =
+        std::to_chars(out, out + kFixedTextRoom, value, std::chars_format::fixed, decimals);
+    return result.ptr;
+}
+
+}  // namespace
+
+char* AppendFixed(char* out, double value, int decimals) {
+    if (decimals < 0) {
+        decimals = 0;
+    } else if (decimals > 40) {
+        decimals = 40;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    // value = mantissa * 2^exponent exactly.
+    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const int exponent = (biased == 0 ? 1 : biased) - 1075;
+    // Beyond nine decimals or 2^44 the scaled value may not fit 128 bits;
+    // infinities and NaN have their own spelling. The library's conversion
+    // gives printf's digits there too, only slower.
+    if (biased == 0x7FF || decimals > 9 || exponent > 44) {
+        return Fallback(out, value, decimals);
+    }
+    const std::uint64_t scale = kPowersOfTen[decimals];
+    // value * 10^decimals, rounded to an integer: half-way to the even one.
+    u128 scaled = 0;
+    if (exponent >= 0) {
+        scaled = (u128{mantissa} << exponent) * scale;  // below 2^127
+    } else {
+        const u128 product = u128{mantissa} * scale;  // below 2^83
+        const int shift = -exponent;
+        if (shift < 128) {
+            scaled = product >> shift;
+            const u128 rest = product & ((u128{1} << shift) - 1);
+            const u128 half = u128{1} << (shift - 1);
+            if (rest > half || (rest == half && (scaled & 1) != 0)) {
+                ++scaled;
+            }
+        }
+        // A shift of 128 or more leaves less than 2^-45: it rounds to 0.
+    }
+    if (negative) {
+        *out++ = '-';
+    }
+    std::uint64_t decimalDigits = 0;
+    if (scaled <= UINT64_MAX && decimals == 6) {
+        // The CSV columns: six decimals, four times a row. A constant divisor
+        // becomes a multiplication, and the digits a fixed run.
+        const auto small = static_cast<std::uint64_t>(scaled);
+        out = WriteInteger(out, small / 1000000);
+        *out++ = '.';
+        WriteDigits(out, small % 1000000, 6);
+        return out + 6;
+    }
+    if (scaled <= UINT64_MAX) {
+        // The usual case; 64-bit division is much cheaper than 128-bit.
+        const auto small = static_cast<std::uint64_t>(scaled);
+        out = WriteInteger(out, small / scale);
+        decimalDigits = small % scale;
+    } else {
+        out = WriteInteger(out, scaled / scale);
+        decimalDigits = static_cast<std::uint64_t>(scaled % scale);
+    }
+    if (decimals > 0) {
+        *out++ = '.';
+        WriteDigits(out, decimalDigits, decimals);
+        out += decimals;
+    }
+    return out;
+}
+
+}  // namespace movra
