@@ -32,9 +32,9 @@ namespace movra {
 namespace {
 
 using emulator::LoggerModel;
+using testing::JsonLines;
 using testing::ProcessOptions;
 using testing::ProcessResult;
-using testing::JsonLines;
 using testing::RunMovra;
 using testing::RunProcess;
 using testing::ScratchDir;

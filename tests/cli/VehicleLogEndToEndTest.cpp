@@ -22,9 +22,9 @@
 namespace movra {
 namespace {
 
+using testing::JsonLines;
 using testing::ProcessOptions;
 using testing::ProcessResult;
-using testing::JsonLines;
 using testing::RunMovra;
 using testing::RunProcess;
 using testing::ScratchDir;
