@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Trace.h"
+#include "bench/BenchSupport.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
 #include "protocol/MtkDecoder.h"
@@ -20,9 +21,7 @@ namespace {
 using movra::emulator::MtkLayout;
 
 std::size_t ImageBytes() {
-    const char* quick = std::getenv("MOVRA_BENCH_QUICK");
-    return quick != nullptr && std::strcmp(quick, "1") == 0 ? std::size_t{1} << 20
-                                                            : std::size_t{16} << 20;
+    return movra::bench::Quick() ? std::size_t{1} << 20 : std::size_t{16} << 20;
 }
 
 const std::vector<std::uint8_t>& Image(MtkLayout layout) {

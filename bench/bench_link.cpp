@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/LinePacer.h"
 #include "emulator/LoggerEmulator.h"
@@ -46,10 +47,7 @@ using movra::emulator::LoggerModel;
 constexpr int kLineBaud = 115200;
 constexpr double kLineBytesPerSecond = kLineBaud / 10.0;
 
-bool Quick() {
-    const char* quick = std::getenv("MOVRA_BENCH_QUICK");
-    return quick != nullptr && std::strcmp(quick, "1") == 0;
-}
+using movra::bench::Quick;
 
 QCoreApplication& App() {
     static int argc = 1;

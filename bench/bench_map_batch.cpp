@@ -16,18 +16,17 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "bench/BenchSupport.h"
+#include "bench/WebEngineBench.h"
 #include "tracks/MapCalls.h"
 #include "views/CMapDlg.h"
 #include "views/MapPageServer.h"
 
 namespace {
 
-using movra::CMapDlg;
+using movra::bench::Quick;
 
-bool Quick() {
-    const char* quick = std::getenv("MOVRA_BENCH_QUICK");
-    return quick != nullptr && std::string(quick) == "1";
-}
+using movra::CMapDlg;
 
 std::vector<movra::Track> DayOfTracks(int tracks, int points) {
     std::vector<movra::Track> day;
@@ -133,20 +132,5 @@ BENCHMARK(BM_DrawTracks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     // The web engine runs without a display and, as root, without its sandbox.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return movra::bench::RunWebEngineBenchmarks(argc, argv);
 }

@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "bench/WebEngineBench.h"
 #include "protocol/LoggerModel.h"
 #include "views/CComboListCtrl.h"
 #include "views/CInfoDlg.h"
@@ -51,13 +53,10 @@
 
 namespace {
 
+using movra::bench::Quick;
+
 using movra::CMapDlg;
 using movra::CMovraViewerDlg;
-
-bool Quick() {
-    const char* quick = std::getenv("MOVRA_BENCH_QUICK");
-    return quick != nullptr && std::string(quick) == "1";
-}
 
 // Runs the event loop until `done` holds or `ms` have passed, looking every
 // few milliseconds (without spinning: the window shares the machine).
@@ -321,20 +320,5 @@ int main(int argc, char** argv) {
             "[]\r\nMAP_TILE_URL=\r\nGEOCODE_URL=http://127.0.0.1:1\r\nTRACK_CUT_TIME=43200\r\n");
         settings.close();
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return movra::bench::RunWebEngineBenchmarks(argc, argv);
 }
