@@ -392,14 +392,16 @@ TEST_F(MovraEndToEnd, ConvertKeepsTheCompletePointsOfADamagedFile) {
     }
 }
 
+// One track of two points an hour apart, for the conversions below.
+constexpr const char* kTwoPointTrip =
+    "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+    "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+    "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
+    "<trkpt lat=\"37.6\" lon=\"127.1\"><time>2024-05-13T01:00:00Z</time></trkpt>\n"
+    "</trkseg></trk></gpx>\n";
+
 TEST_F(MovraEndToEnd, ConvertLoadsTheFilesInOrderIntoOneList) {
-    testing::WriteFile(
-        dir_ / "trip.gpx",
-        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
-        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
-        "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
-        "<trkpt lat=\"37.6\" lon=\"127.1\"><time>2024-05-13T01:00:00Z</time></trkpt>\n"
-        "</trkseg></trk></gpx>\n");
+    testing::WriteFile(dir_ / "trip.gpx", kTwoPointTrip);
     const ProcessResult toDat =
         Movra({"convert", dir_ / "trip.gpx", "--no-geocode", "--dat", dir_ / "trip.dat"});
     ASSERT_EQ(toDat.exitCode, 0) << toDat.err;
@@ -425,13 +427,7 @@ TEST_F(MovraEndToEnd, ConvertLoadsTheFilesInOrderIntoOneList) {
 // ("TRIP.DAT", "TRACK.GPX"): a file named on the command line is read as it
 // is named, without an extension appended.
 TEST_F(MovraEndToEnd, ConvertReadsFilesNamedInCapitals) {
-    testing::WriteFile(
-        dir_ / "TRACK.GPX",
-        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
-        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
-        "<trkpt lat=\"37.5\" lon=\"127.0\"><time>2024-05-13T00:00:00Z</time></trkpt>\n"
-        "<trkpt lat=\"37.6\" lon=\"127.1\"><time>2024-05-13T01:00:00Z</time></trkpt>\n"
-        "</trkseg></trk></gpx>\n");
+    testing::WriteFile(dir_ / "TRACK.GPX", kTwoPointTrip);
     const ProcessResult toDat =
         Movra({"convert", dir_ / "TRACK.GPX", "--no-geocode", "--dat", dir_ / "TRIP.DAT"});
     ASSERT_EQ(toDat.exitCode, 0) << toDat.err;
