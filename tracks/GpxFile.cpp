@@ -27,20 +27,8 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 using gpx::Element;
-
-bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view TrimXml(std::string_view text) {
-    while (!text.empty() && IsXmlSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsXmlSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
+using gpx::IsXmlSpace;
+using gpx::TrimXml;
 
 // The import's namespace rules on a document node: its declarations come into
 // scope when it is entered and go when it is left.

@@ -17,20 +17,6 @@ namespace {
 constexpr std::string_view kGpx10Namespace = "http://www.topografix.com/GPX/1/0";
 constexpr std::string_view kGpx11Namespace = "http://www.topografix.com/GPX/1/1";
 
-bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view TrimXml(std::string_view text) {
-    while (!text.empty() && IsXmlSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsXmlSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 template <typename Number>
 Number LeadingNumber(std::string_view text) {
     text = TrimXml(text);
@@ -54,6 +40,20 @@ std::optional<std::string_view> DeclaredPrefix(std::string_view attribute) {
 }
 
 }  // namespace
+
+bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view TrimXml(std::string_view text) {
+    while (!text.empty() && IsXmlSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsXmlSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 bool IsNamespaceDeclaration(std::string_view attribute) {
     return DeclaredPrefix(attribute).has_value();

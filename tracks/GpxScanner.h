@@ -39,6 +39,10 @@ namespace gpx {
 // The elements the import reads.
 enum class Element { Other, TrackPoint, Time, Elevation, Speed, Start, Stop, TripDistance };
 
+// XML's white space, and a text without it at either end.
+bool IsXmlSpace(char c);
+std::string_view TrimXml(std::string_view text);
+
 // Which element a local name is, whatever its namespace.
 Element ElementOf(std::string_view localName);
 
