@@ -61,6 +61,17 @@ char* WriteInteger(char* out, u128 value) {
     return out + 19;
 }
 
+// `scaled` (a value times 10^Decimals) with its decimal point. A constant
+// divisor becomes a multiplication, and the decimals a fixed run.
+template <int Decimals>
+char* WriteScaled(char* out, std::uint64_t scaled) {
+    constexpr std::uint64_t kScale = kPowersOfTen[Decimals];
+    out = WriteInteger(out, scaled / kScale);
+    *out++ = '.';
+    WriteDigits(out, scaled % kScale, Decimals);
+    return out + Decimals;
+}
+
 char* Fallback(char* out, double value, int decimals) {
     const auto result =
         std::to_chars(out, out + kFixedTextRoom, value, std::chars_format::fixed, decimals);
@@ -110,14 +121,17 @@ char* AppendFixed(char* out, double value, int decimals) {
         *out++ = '-';
     }
     std::uint64_t decimalDigits = 0;
-    if (scaled <= UINT64_MAX && decimals == 6) {
-        // The CSV columns: six decimals, four times a row. A constant divisor
-        // becomes a multiplication, and the digits a fixed run.
-        const auto small = static_cast<std::uint64_t>(scaled);
-        out = WriteInteger(out, small / 1000000);
-        *out++ = '.';
-        WriteDigits(out, small % 1000000, 6);
-        return out + 6;
+    if (scaled <= UINT64_MAX) {
+        // The CSV columns (six decimals, four a row) and the map calls (nine,
+        // two a point): with the count known, the divisor is a constant.
+        switch (decimals) {
+            case 6:
+                return WriteScaled<6>(out, static_cast<std::uint64_t>(scaled));
+            case 9:
+                return WriteScaled<9>(out, static_cast<std::uint64_t>(scaled));
+            default:
+                break;
+        }
     }
     if (scaled <= UINT64_MAX) {
         // The usual case; 64-bit division is much cheaper than 128-bit.
