@@ -8,8 +8,8 @@
 #include <mutex>
 #include <utility>
 
-#include "geocode/AddressName.h"
 #include "base/Trace.h"
+#include "geocode/AddressName.h"
 
 namespace movra {
 namespace {

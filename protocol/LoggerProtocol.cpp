@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "base/LocalTime.h"
-#include "protocol/Sentence.h"
 #include "base/TextNumbers.h"
 #include "base/Trace.h"
+#include "protocol/Sentence.h"
 
 namespace movra {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/PhlxDump.h"
 #include "base/ByteOrder.h"
+#include "cli/PhlxDump.h"
 #include "protocol/LoggerProtocol.h"
 
 namespace movra::cli {

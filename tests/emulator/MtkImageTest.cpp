@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "base/ByteOrder.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
-#include "base/ByteOrder.h"
 #include "protocol/MtkDecoder.h"
 #include "tests/emulator/ExpectedRecords.h"
 

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "LoopbackServer.h"
-#include "geocode/GeocodeClient.h"
 #include "base/Trace.h"
+#include "geocode/GeocodeClient.h"
 #include "tests/support/DecimalCommaLocale.h"
 
 namespace movra {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/LoggerProtocol.h"
 #include "base/Trace.h"
+#include "protocol/LoggerProtocol.h"
 #include "tests/protocol/ProtocolRecorder.h"
 #include "tests/support/TimeZone.h"
 

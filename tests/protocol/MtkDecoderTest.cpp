@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/ByteOrder.h"
-#include "protocol/MtkDecoder.h"
 #include "base/Trace.h"
+#include "protocol/MtkDecoder.h"
 #include "tests/support/TimeZone.h"
 
 namespace movra {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "protocol/Sentence.h"
 #include "base/Trace.h"
+#include "protocol/Sentence.h"
 
 namespace movra {
 namespace {
