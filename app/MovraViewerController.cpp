@@ -484,7 +484,7 @@ void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
     }
     ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
     FillPanel();
-    ShowOnMap([&] { return DrawTracksCalls(model_.tracks, DrawOptions{}); });
+    DrawOnMap([&] { return DrawingSequence(model_.tracks, DrawOptions{}); });
 }
 
 void MovraViewerController::OnTrackVisibilityChanged(int index, bool ticked) {
@@ -866,7 +866,7 @@ void MovraViewerController::FinishAddressLookup() {
     addressesPending_.clear();
     ReleaseProgress(kProgressAddresses);
     FillPanel();
-    ShowOnMap([&] { return AddressLookupDoneCalls(model_.tracks, model_.pointsOfInterest); });
+    DrawOnMap([&] { return AddressLookupDoneDrawing(model_.tracks, model_.pointsOfInterest); });
     NotifyEnded(SessionOutcome::TracksReady);
 }
 
@@ -963,7 +963,7 @@ void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& p
     services_.wait.HideWait();
     FillFromPlaces(std::min(driveTracksFrom_, model_.tracks.size()));
     FillPanel();
-    ShowOnMap([&] { return DriveFilesLoadedCalls(model_.tracks); });
+    DrawOnMap([&] { return DriveFilesLoadedDrawing(model_.tracks); });
     if (problems.empty()) {
         NotifyEnded(SessionOutcome::FilesLoaded);
         return;
@@ -1028,8 +1028,8 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     // Drawn with the numbers the tracks get now: another load may have
     // finished while this one ran.
     if (!result.tracks.empty()) {
-        ShowOnMap(
-            [&] { return FileLoadedCalls(result.tracks, static_cast<int>(model_.tracks.size())); });
+        DrawOnMap(
+            [&] { return FileLoadedDrawing(result.tracks, static_cast<int>(model_.tracks.size())); });
     }
     OnTracksLoaded(std::move(result.tracks));
     if (!result.message.empty()) {
@@ -1137,6 +1137,12 @@ void MovraViewerController::FillPanel() {
 void MovraViewerController::ShowOnMap(const std::function<std::vector<std::string>()>& calls) {
     if (services_.views != nullptr) {
         services_.views->RunMapScripts(calls());
+    }
+}
+
+void MovraViewerController::DrawOnMap(const std::function<DrawingSequence()>& drawing) {
+    if (services_.views != nullptr) {
+        services_.views->RunMapDrawing(drawing());
     }
 }
 

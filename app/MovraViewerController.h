@@ -289,6 +289,7 @@ private:
     // then: `movra` has no map and would throw them away.
     void FillPanel();
     void ShowOnMap(const std::function<std::vector<std::string>()>& calls);
+    void DrawOnMap(const std::function<DrawingSequence()>& drawing);
     void ReleaseProgress(unsigned use);
     void WriteSentence(std::string_view sentence);
     void ConfigureAddressLookup();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tracks/MapCalls.h"
 #include "tracks/Track.h"
 
 namespace movra {
@@ -27,6 +28,9 @@ public:
     // given order. One batch per drawing step so the map view can send it in
     // one go.
     virtual void RunMapScripts(const std::vector<std::string>& calls) = 0;
+    // A drawing sequence: the same calls in the same order. A view that takes
+    // them at once gets them as one list; the map view sends them in pieces.
+    virtual void RunMapDrawing(DrawingSequence drawing) { RunMapScripts(drawing.Rest()); }
 };
 
 }  // namespace movra

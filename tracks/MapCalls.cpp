@@ -18,7 +18,7 @@ std::string Int(int value) {
 // float widened exactly and written with nine decimals, so the float nearest
 // 127.1 reads 127.099998474. Written into one buffer and made a string once:
 // a full memory draws half a million of them.
-std::string PointCall(std::string_view function, int id, float lat, float lon) {
+void WritePointCall(std::string& call, std::string_view function, int id, float lat, float lon) {
     char buffer[2 * kFixedTextRoom + 64];
     char* out = buffer;
     std::memcpy(out, function.data(), function.size());
@@ -32,7 +32,13 @@ std::string PointCall(std::string_view function, int id, float lat, float lon) {
     out = AppendFixed(out + 3, static_cast<double>(lon), 9);
     std::memcpy(out, "')", 2);
     out += 2;
-    return std::string(buffer, out);
+    call.assign(buffer, out);
+}
+
+std::string PointCall(std::string_view function, int id, float lat, float lon) {
+    std::string call;
+    WritePointCall(call, function, id, lat, lon);
+    return call;
 }
 
 }  // namespace
@@ -74,52 +80,133 @@ std::string SetBoundsCall(int id) {
     return "setBounds('" + Int(id) + "')";
 }
 
-std::vector<std::string> DrawTracksCalls(const std::vector<Track>& tracks,
-                                         const DrawOptions& options) {
-    std::size_t count = 2 + tracks.size() * 2 + (options.markers ? options.markers->size() : 0);
+DrawingSequence::DrawingSequence(const std::vector<Track>& tracks, const DrawOptions& options)
+    : base_(options.base), stage_(options.clearFirst ? Stage::Clear : Stage::Line) {
+    std::size_t points = 0;
     for (const Track& track : tracks) {
-        count += track.points.size();
+        points += track.points.size();
     }
+    colors_.reserve(tracks.size());
+    ends_.reserve(tracks.size());
+    positions_.reserve(points);
+    for (const Track& track : tracks) {
+        colors_.push_back(track.color);
+        for (const TrackPoint& p : track.points) {
+            positions_.push_back({p.lat, p.lon});
+        }
+        ends_.push_back(positions_.size());
+    }
+    if (options.markers != nullptr) {
+        markers_.reserve(options.markers->size());
+        for (const TrackPoint& p : *options.markers) {
+            markers_.push_back({p.lat, p.lon});
+        }
+    }
+    size_ = (options.clearFirst ? 1 : 0) + tracks.size() * 2 + points + markers_.size() + 1;
+}
+
+bool DrawingSequence::Next(std::string& call) {
+    while (true) {
+        switch (stage_) {
+            case Stage::Clear:
+                call = ClearCall();
+                stage_ = Stage::Line;
+                return true;
+            case Stage::Line:
+                if (track_ == colors_.size()) {
+                    stage_ = Stage::Marker;
+                    track_ = 0;
+                    continue;
+                }
+                call = AddLogPolyLineCall(colors_[track_]);
+                point_ = track_ == 0 ? 0 : ends_[track_ - 1];
+                stage_ = Stage::Point;
+                return true;
+            case Stage::Point:
+                if (point_ == ends_[track_]) {
+                    ++track_;
+                    stage_ = Stage::Line;
+                    continue;
+                }
+                WritePointCall(call, "pushRawPos", base_ + static_cast<int>(track_),
+                               positions_[point_].lat, positions_[point_].lon);
+                ++point_;
+                return true;
+            case Stage::Marker:
+                if (track_ == markers_.size()) {
+                    stage_ = Stage::Update;
+                    continue;
+                }
+                WritePointCall(call, "pushPOI", static_cast<int>(track_), markers_[track_].lat,
+                               markers_[track_].lon);
+                ++track_;
+                return true;
+            case Stage::Update:
+                call = UpdateCall();
+                stage_ = Stage::Show;
+                track_ = 0;
+                return true;
+            case Stage::Show:
+                if (track_ == colors_.size()) {
+                    stage_ = Stage::Done;
+                    return false;
+                }
+                call = ShowRawPathCall(base_ + static_cast<int>(track_), 1);
+                ++track_;
+                return true;
+            case Stage::Done:
+                return false;
+        }
+    }
+}
+
+std::vector<std::string> DrawingSequence::Rest() {
     std::vector<std::string> calls;
-    calls.reserve(count);
-    if (options.clearFirst) {
-        calls.push_back(ClearCall());
-    }
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const int id = options.base + static_cast<int>(i);
-        calls.push_back(AddLogPolyLineCall(tracks[i].color));
-        for (const TrackPoint& p : tracks[i].points) {
-            calls.push_back(PushRawPosCall(id, p.lat, p.lon));
-        }
-    }
-    if (options.markers) {
-        for (std::size_t k = 0; k < options.markers->size(); ++k) {
-            const TrackPoint& p = (*options.markers)[k];
-            calls.push_back(PushPoiCall(static_cast<int>(k), p.lat, p.lon));
-        }
-    }
-    calls.push_back(UpdateCall());
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        calls.push_back(ShowRawPathCall(options.base + static_cast<int>(i), 1));
+    calls.reserve(size_);
+    std::string call;
+    while (Next(call)) {
+        calls.push_back(call);
     }
     return calls;
 }
 
+std::vector<std::string> DrawTracksCalls(const std::vector<Track>& tracks,
+                                         const DrawOptions& options) {
+    return DrawingSequence(tracks, options).Rest();
+}
+
+DrawingSequence AddressLookupDoneDrawing(const std::vector<Track>& tracks,
+                                         const std::vector<TrackPoint>& pointsOfInterest) {
+    return DrawingSequence(tracks, {.base = 0, .markers = &pointsOfInterest, .clearFirst = false});
+}
+
+DrawingSequence DriveFilesLoadedDrawing(const std::vector<Track>& tracks) {
+    return DrawingSequence(tracks, {.base = 0, .markers = nullptr, .clearFirst = false});
+}
+
+DrawingSequence TracksMergedDrawing(const std::vector<Track>& tracks) {
+    return DrawingSequence(tracks, {.base = 0, .markers = nullptr, .clearFirst = true});
+}
+
+DrawingSequence FileLoadedDrawing(const std::vector<Track>& loaded, int base) {
+    return DrawingSequence(loaded, {.base = base, .markers = nullptr, .clearFirst = false});
+}
+
 std::vector<std::string> AddressLookupDoneCalls(const std::vector<Track>& tracks,
                                                 const std::vector<TrackPoint>& pointsOfInterest) {
-    return DrawTracksCalls(tracks, {.base = 0, .markers = &pointsOfInterest, .clearFirst = false});
+    return AddressLookupDoneDrawing(tracks, pointsOfInterest).Rest();
 }
 
 std::vector<std::string> DriveFilesLoadedCalls(const std::vector<Track>& tracks) {
-    return DrawTracksCalls(tracks, {.base = 0, .markers = nullptr, .clearFirst = false});
+    return DriveFilesLoadedDrawing(tracks).Rest();
 }
 
 std::vector<std::string> TracksMergedCalls(const std::vector<Track>& tracks) {
-    return DrawTracksCalls(tracks, {.base = 0, .markers = nullptr, .clearFirst = true});
+    return TracksMergedDrawing(tracks).Rest();
 }
 
 std::vector<std::string> FileLoadedCalls(const std::vector<Track>& loaded, int base) {
-    return DrawTracksCalls(loaded, {.base = base, .markers = nullptr, .clearFirst = false});
+    return FileLoadedDrawing(loaded, base).Rest();
 }
 
 std::string TrackVisibilityCall(int index, bool ticked) {

@@ -4,6 +4,7 @@
 // JavaScript call in a fixed format, run by the map view. A track is known on
 // the map by its index in the controller's track list.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,17 +32,57 @@ struct DrawOptions {
 
 // The track drawing sequence: per track its polyline and points, then the
 // markers, one "update()", then one "showRawPath(id,'1')" per track.
+//
+// Made one call at a time from its own copy of the positions: a full logger
+// memory is half a million calls, which the map view hands to its page in
+// pieces while the tracks they came from may already have changed.
+class DrawingSequence {
+public:
+    DrawingSequence(const std::vector<Track>& tracks, const DrawOptions& options);
+
+    // Calls in the whole sequence.
+    std::size_t size() const { return size_; }
+    // The next call, written over `call`; false when every call has been made.
+    bool Next(std::string& call);
+    // The calls not made yet, in order.
+    std::vector<std::string> Rest();
+
+private:
+    enum class Stage { Clear, Line, Point, Marker, Update, Show, Done };
+    struct Position {
+        float lat;
+        float lon;
+    };
+
+    std::vector<std::uint32_t> colors_;        // per track
+    std::vector<std::size_t> ends_;            // per track: where its points end in positions_
+    std::vector<Position> positions_;          // every track's points, track after track
+    std::vector<Position> markers_;
+    int base_ = 0;
+    std::size_t size_ = 0;
+    Stage stage_ = Stage::Clear;
+    std::size_t track_ = 0;  // Line, Point, Show: the track; Marker: the marker
+    std::size_t point_ = 0;
+};
+
 std::vector<std::string> DrawTracksCalls(const std::vector<Track>& tracks,
                                          const DrawOptions& options);
 
 // Where the drawing sequence runs. The first three redraw every track of the
 // controller from id 0; a file loader draws only its own tracks, numbered from
 // the count of tracks that were already there, and sends no "clear()".
-std::vector<std::string> AddressLookupDoneCalls(
+DrawingSequence AddressLookupDoneDrawing(
     const std::vector<Track>& tracks,
     const std::vector<TrackPoint>& pointsOfInterest);  // with markers
+DrawingSequence DriveFilesLoadedDrawing(const std::vector<Track>& tracks);
+DrawingSequence TracksMergedDrawing(const std::vector<Track>& tracks);  // "clear()" first
+DrawingSequence FileLoadedDrawing(const std::vector<Track>& loaded, int base);
+
+// The same sequences as lists of calls.
+std::vector<std::string> AddressLookupDoneCalls(const std::vector<Track>& tracks,
+                                                const std::vector<TrackPoint>& pointsOfInterest);
 std::vector<std::string> DriveFilesLoadedCalls(const std::vector<Track>& tracks);
-std::vector<std::string> TracksMergedCalls(const std::vector<Track>& tracks);  // "clear()" first
+std::vector<std::string> TracksMergedCalls(const std::vector<Track>& tracks);
 std::vector<std::string> FileLoadedCalls(const std::vector<Track>& loaded, int base);
 
 // A tick changed in the track panel: show or hide that track's path.

@@ -68,7 +68,20 @@ CMapDlg::CMapDlg(QWidget* parent) : QWidget(parent) {
     // drawing has a map to go to.
     calls_ = new PageCallQueue(view_, "map view", this);
     calls_->SetSender([this](std::deque<PageCallQueue::Call>& due) { SendCalls(due); });
-    connect(calls_, &PageCallQueue::pageLoaded, this, &CMapDlg::pageLoaded);
+    outgoingTimer_ = new QTimer(this);
+    outgoingTimer_->setSingleShot(true);
+    outgoingTimer_->setInterval(0);
+    connect(outgoingTimer_, &QTimer::timeout, this, &CMapDlg::SendOutgoing);
+    connect(calls_, &PageCallQueue::pageLoaded, this, [this](bool ok) {
+        // A drawing cut short by a page loaded anew goes on on the new page;
+        // a page that is not there takes none of it.
+        if (ok) {
+            SendOutgoing();
+        } else {
+            DropOutgoing();
+        }
+        emit pageLoaded(ok);
+    });
 }
 
 CMapDlg::~CMapDlg() = default;
@@ -271,7 +284,7 @@ private:
 };
 
 void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
-    if (!calls_->IsReady() || TraceEnabled()) {
+    if (!calls_->IsReady() || TraceEnabled() || !outgoing_.empty()) {
         for (const std::string& script : scripts) {
             ExecuteScript(script);
         }
@@ -280,14 +293,25 @@ void CMapDlg::ExecuteScripts(const std::vector<std::string>& scripts) {
         return;
     }
     // The page is there: what is held goes first, then these calls, batched
-    // straight from the list. A full memory is half a million calls; holding
-    // a copy of each first cost more than sending them.
+    // straight from the list.
     Flush();
     CallBatch batch;
     for (const std::string& script : scripts) {
         SendCall(batch, script);
     }
     SendBatch(batch);
+}
+
+void CMapDlg::ExecuteDrawing(DrawingSequence drawing) {
+    if (!calls_->IsReady() || TraceEnabled()) {
+        // Held until the page is there, or traced call by call.
+        ExecuteScripts(drawing.Rest());
+        return;
+    }
+    Flush();  // what is held goes first
+    outgoing_.push_back(Outgoing{std::move(drawing), {}});
+    // The first batch leaves now, the rest on the turns after.
+    SendOutgoing();
 }
 
 void CMapDlg::Flush() {
@@ -297,21 +321,77 @@ void CMapDlg::Flush() {
 
 void CMapDlg::SendCalls(std::deque<PageCallQueue::Call>& due) {
     flushTimer_->stop();
+    if (!outgoing_.empty()) {
+        // Behind a drawing still being sent.
+        while (!due.empty()) {
+            outgoing_.push_back(Outgoing{std::nullopt, std::move(due.front())});
+            due.pop_front();
+        }
+        return;
+    }
     CallBatch batch;
     while (!due.empty()) {
         PageCallQueue::Call item = std::move(due.front());
         due.pop_front();
-        if (item.done) {
-            SendBatch(batch);
-            ++scriptRuns_;
-            view_->page()->runJavaScript(
-                QString::fromStdString(item.script),
-                [done = std::move(item.done)](const QVariant& value) { done(value); });
-            continue;
-        }
-        SendCall(batch, item.script);
+        SendItem(batch, item);
     }
     SendBatch(batch);
+}
+
+void CMapDlg::SendItem(CallBatch& batch, PageCallQueue::Call& item) {
+    if (!item.done) {
+        SendCall(batch, item.script);
+        return;
+    }
+    SendBatch(batch);
+    ++scriptRuns_;
+    view_->page()->runJavaScript(QString::fromStdString(item.script),
+                                 [done = std::move(item.done)](const QVariant& value) { done(value); });
+}
+
+void CMapDlg::SendOutgoing() {
+    outgoingTimer_->stop();
+    if (!calls_->IsReady()) {
+        return;  // a page being loaded anew: on when it has loaded
+    }
+    // The longest call a drawing makes, with room to spare: a batch that has
+    // room for it takes one more.
+    constexpr std::size_t kLongestDrawingCall = 256;
+    const std::size_t limit = std::size_t(std::max(batchLimit_, 0));
+    CallBatch batch;
+    std::string call;
+    while (!outgoing_.empty()) {
+        Outgoing& next = outgoing_.front();
+        if (!next.drawing) {
+            SendItem(batch, next.call);
+            outgoing_.pop_front();
+            continue;
+        }
+        bool more = true;
+        while ((batch.empty() || batch.size() + kLongestDrawingCall <= limit) &&
+               (more = next.drawing->Next(call))) {
+            SendCall(batch, call);
+        }
+        if (more) {
+            break;  // a batch is full: the rest on the next turn
+        }
+        outgoing_.pop_front();
+    }
+    SendBatch(batch);
+    if (!outgoing_.empty()) {
+        outgoingTimer_->start();
+    }
+}
+
+void CMapDlg::DropOutgoing() {
+    outgoingTimer_->stop();
+    std::deque<Outgoing> dropped;
+    dropped.swap(outgoing_);
+    for (Outgoing& item : dropped) {
+        if (item.call.done) {
+            item.call.done(QVariant());
+        }
+    }
 }
 
 void CMapDlg::SendBatch(CallBatch& batch) {

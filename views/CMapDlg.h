@@ -8,7 +8,9 @@
 // once it has (PageCallQueue, shared with the report pages). Calls are not sent one by one: the
 // calls that pile up during one turn of the event loop (a whole drawing step, or a loader's stream
 // of calls) go to the page together, in as few runJavaScript calls as the batch size allows, in the
-// order they were made. Each call runs in a try block of its own, so a call the page rejects is
+// order they were made. A drawing sequence (a full logger memory is half a million calls) goes a
+// batch per turn of the event loop, so that the window and the page keep turning while it goes;
+// whatever is called or asked for meanwhile goes after it. Each call runs in a try block of its own, so a call the page rejects is
 // lost alone, as it would be on its own. The page needs nothing for this beyond the map functions
 // themselves. A call that is not a plain function call with quoted arguments (the form of every map
 // call) is sent by itself, so it cannot spoil the calls around it.
@@ -21,10 +23,12 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tracks/MapCalls.h"
 #include "views/PageCallQueue.h"
 
 class QTimer;
@@ -52,6 +56,8 @@ public:
     void ExecuteScript(std::string_view script);
     // Runs the calls in order; they leave together with any calls still held.
     void ExecuteScripts(const std::vector<std::string>& scripts);
+    // Runs the calls of a drawing sequence in order, a batch per turn.
+    void ExecuteDrawing(DrawingSequence drawing);
 
     // Swaps the page's tile layer (empty url: none) over what is drawn, loaded
     // through `tileRoute` when given (the program's tile cache); a page from
@@ -89,9 +95,22 @@ signals:
 private:
     class CallBatch;
 
+    // What waits behind a drawing that is still being sent: more drawings,
+    // calls and queries, in the order they were made.
+    struct Outgoing {
+        std::optional<DrawingSequence> drawing;
+        PageCallQueue::Call call;
+    };
+
     void ScheduleFlush();
     void Flush();
+    // Sends what waits in outgoing_ until a batch is full, and comes back on
+    // the next turn for the rest.
+    void SendOutgoing();
+    void DropOutgoing();
     void SendCalls(std::deque<PageCallQueue::Call>& due);
+    // A held call into the batch, or a query after it.
+    void SendItem(CallBatch& batch, PageCallQueue::Call& item);
     void RunScript(const QString& script);
     // A call into the batch being filled (sent first when the call would not
     // fit), or by itself when it is no plain call.
@@ -101,6 +120,8 @@ private:
     QWebEngineView* view_ = nullptr;
     PageCallQueue* calls_ = nullptr;
     QTimer* flushTimer_ = nullptr;
+    QTimer* outgoingTimer_ = nullptr;
+    std::deque<Outgoing> outgoing_;
     Transport transport_ = Transport::Batched;
     int batchLimit_ = 1 << 19;
     long long scriptRuns_ = 0;

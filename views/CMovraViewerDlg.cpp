@@ -547,6 +547,10 @@ void CMovraViewerDlg::RunMapScripts(const std::vector<std::string>& calls) {
     map_->ExecuteScripts(calls);
 }
 
+void CMovraViewerDlg::RunMapDrawing(DrawingSequence drawing) {
+    map_->ExecuteDrawing(std::move(drawing));
+}
+
 void CMovraViewerDlg::ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) {
     logFileList_->FillFromHistories(histories);
     CenterOver(logFileList_, this);

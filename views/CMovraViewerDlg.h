@@ -159,6 +159,7 @@ public:
     void FillTrackList(const std::vector<Track>& tracks) override;
     void ClearTrackList() override;
     void RunMapScripts(const std::vector<std::string>& calls) override;
+    void RunMapDrawing(DrawingSequence drawing) override;
 
 signals:
     // A session or file job of the controller ended (for tests and demos).
