@@ -45,6 +45,27 @@ TEST_F(MapDrawingTest, AfterTheAddressLookupEveryTrackFromZeroWithMarkers) {
     EXPECT_EQ(AddressLookupDoneCalls(tracks, markers), expected);
 }
 
+// The map view sends a big drawing in pieces while the tracks may change: the
+// sequence goes on from its own copy, where it stopped.
+TEST_F(MapDrawingTest, ADrawingMadeInPiecesKeepsTheTracksAsTheyWere) {
+    const std::vector<std::string> whole = AddressLookupDoneCalls(tracks, markers);
+    DrawingSequence drawing = AddressLookupDoneDrawing(tracks, markers);
+    EXPECT_EQ(drawing.size(), whole.size());
+    std::vector<std::string> made(3);
+    for (std::string& call : made) {
+        ASSERT_TRUE(drawing.Next(call));
+    }
+    tracks[2].points.clear();
+    tracks.clear();
+    markers[1].lat = 1.0f;
+    std::vector<std::string> rest = drawing.Rest();
+    made.insert(made.end(), rest.begin(), rest.end());
+    EXPECT_EQ(made, whole);
+    std::string call = "unchanged";
+    EXPECT_FALSE(drawing.Next(call));
+    EXPECT_TRUE(drawing.Rest().empty());
+}
+
 TEST_F(MapDrawingTest, DriveFilesAndMergeRedrawWithoutMarkersTheMergeClearingFirst) {
     const std::vector<std::string> drawn = DriveFilesLoadedCalls(tracks);
     EXPECT_EQ(drawn.size(), 3u + 3u + 1u + 3u);

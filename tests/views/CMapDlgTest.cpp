@@ -335,6 +335,40 @@ private slots:
         }
     }
 
+    // A drawing goes a batch per turn; calls, drawings and queries made
+    // meanwhile wait behind it, in their order. Before the page has loaded it
+    // is held like any call.
+    void aDrawingGoesInPiecesAndWhatFollowsWaitsBehindIt() {
+        map_->ExecuteDrawing(DrawingSequence({MakeTrack(0x0000FF, 5)}, {}));
+        QVERIFY(movra::testing::WaitForPage(*map_));
+        QCOMPARE(Paths(MapState(*map_)).size(), 1);
+
+        map_->SetBatchLimit(2000);  // about a hundred points a batch
+        const long long runsBefore = map_->scriptRuns();
+        map_->ExecuteDrawing(TracksMergedDrawing(
+            {MakeTrack(0xFF0000, 300), MakeTrack(0x00FF00, 300), MakeTrack(0x0000FF, 300)}));
+        QCOMPARE(map_->scriptRuns() - runsBefore, 1);  // the first batch now, the rest later
+        map_->ExecuteScript(TrackVisibilityCall(1, false));
+        map_->ExecuteDrawing(FileLoadedDrawing({MakeTrack(0x00FFFF, 7)}, 3));
+        map_->ExecuteScripts({TrackFocusCall(3)});
+        const QVariantMap state = MapState(*map_);
+        QVERIFY(map_->scriptRuns() - runsBefore > 5);
+        const QList<PathState> paths = Paths(state);
+        QCOMPARE(paths.size(), 4);
+        const PathState expected[] = {{0, "#0000FF", 300, true},
+                                      {1, "#00FF00", 300, false},
+                                      {2, "#FF0000", 300, true},
+                                      {3, "#FFFF00", 7, true}};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(paths[i].id, expected[i].id);
+            QCOMPARE(paths[i].color, expected[i].color);
+            QCOMPARE(paths[i].points, expected[i].points);
+            QCOMPARE(paths[i].visible, expected[i].visible);
+        }
+        QCOMPARE(state.value("updates").toInt(), 3);
+        QCOMPARE(state.value("lastBounds").toInt(), 3);
+    }
+
     void oneCallEachGivesTheSamePage() {
         map_->SetTransport(CMapDlg::Transport::OneCallEach);
         map_->ExecuteScripts(
