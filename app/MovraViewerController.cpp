@@ -1028,8 +1028,9 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     // Drawn with the numbers the tracks get now: another load may have
     // finished while this one ran.
     if (!result.tracks.empty()) {
-        DrawOnMap(
-            [&] { return FileLoadedDrawing(result.tracks, static_cast<int>(model_.tracks.size())); });
+        DrawOnMap([&] {
+            return FileLoadedDrawing(result.tracks, static_cast<int>(model_.tracks.size()));
+        });
     }
     OnTracksLoaded(std::move(result.tracks));
     if (!result.message.empty()) {

@@ -6,8 +6,9 @@
 //
 //   listed_s         from the end of the download until the track panel
 //                    lists the tracks (decoded and cut);
-//   handed_s         from the end of the download until the window has
-//                    handed the whole drawing sequence to the page;
+//   handed_s         from the end of the download until the controller has
+//                    handed the whole drawing sequence to the window's map
+//                    view (which sends it to the page a batch per turn);
 //   drawn_s          from the end of the download until the page has run
 //                    every call of the drawing sequence and painted the next
 //                    frame with every track shown;
@@ -243,9 +244,18 @@ void BM_WindowDraw(benchmark::State& state) {
         }
         const double handedS = double(clock.nsecsElapsed()) / 1e9;
         const int tracks = static_cast<int>(window.controller().tracks().size());
-        const auto drawn =
-            Ask(map, QStringLiteral("[movraMapState().paths.filter(function(p){return p.visible;})"
-                                    ".length, performance.now()]"));
+        // The page makes the layers of a big drawing a few at a time; it is
+        // drawn when none waits any more.
+        std::optional<QVariant> drawn;
+        WaitFor(
+            [&] {
+                drawn = Ask(map, QStringLiteral(
+                                     "movraMapUnmadeLayers() > 0 ? null : "
+                                     "[movraMapState().paths.filter(function(p){return p.visible;})"
+                                     ".length, performance.now()]"));
+                return drawn && drawn->isValid() && !drawn->isNull();
+            },
+            120000);
         const double answeredS = double(clock.nsecsElapsed()) / 1e9;
         ticker.stop();
         if (!drawn || drawn->toList().value(0).toInt() != tracks || !pageStart) {

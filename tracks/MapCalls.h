@@ -54,9 +54,9 @@ private:
         float lon;
     };
 
-    std::vector<std::uint32_t> colors_;        // per track
-    std::vector<std::size_t> ends_;            // per track: where its points end in positions_
-    std::vector<Position> positions_;          // every track's points, track after track
+    std::vector<std::uint32_t> colors_;  // per track
+    std::vector<std::size_t> ends_;      // per track: where its points end in positions_
+    std::vector<Position> positions_;    // every track's points, track after track
     std::vector<Position> markers_;
     int base_ = 0;
     std::size_t size_ = 0;

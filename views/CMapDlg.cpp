@@ -1,6 +1,7 @@
 #include "views/CMapDlg.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -76,6 +77,7 @@ CMapDlg::CMapDlg(QWidget* parent) : QWidget(parent) {
         // A drawing cut short by a page loaded anew goes on on the new page;
         // a page that is not there takes none of it.
         if (ok) {
+            drawingBatchesOut_ = 0;  // those went with the page before
             SendOutgoing();
         } else {
             DropOutgoing();
@@ -84,7 +86,11 @@ CMapDlg::CMapDlg(QWidget* parent) : QWidget(parent) {
     });
 }
 
-CMapDlg::~CMapDlg() = default;
+CMapDlg::~CMapDlg() {
+    // The page answers what is still out as it goes; nothing more is sent then.
+    closing_ = true;
+    delete view_;
+}
 
 void CMapDlg::Navigate(const QUrl& url) {
     calls_->Load(url);
@@ -345,8 +351,9 @@ void CMapDlg::SendItem(CallBatch& batch, PageCallQueue::Call& item) {
     }
     SendBatch(batch);
     ++scriptRuns_;
-    view_->page()->runJavaScript(QString::fromStdString(item.script),
-                                 [done = std::move(item.done)](const QVariant& value) { done(value); });
+    view_->page()->runJavaScript(
+        QString::fromStdString(item.script),
+        [done = std::move(item.done)](const QVariant& value) { done(value); });
 }
 
 void CMapDlg::SendOutgoing() {
@@ -357,7 +364,7 @@ void CMapDlg::SendOutgoing() {
     // The longest call a drawing makes, with room to spare: a batch that has
     // room for it takes one more.
     constexpr std::size_t kLongestDrawingCall = 256;
-    const std::size_t limit = std::size_t(std::max(batchLimit_, 0));
+    const std::size_t limit = std::size_t(std::max(std::min(batchLimit_, kDrawingBatchLimit), 0));
     CallBatch batch;
     std::string call;
     while (!outgoing_.empty()) {
@@ -367,20 +374,30 @@ void CMapDlg::SendOutgoing() {
             outgoing_.pop_front();
             continue;
         }
+        if (drawingBatchesOut_ >= kDrawingBatchesAhead) {
+            break;  // on when the page has run one of them
+        }
         bool more = true;
         while ((batch.empty() || batch.size() + kLongestDrawingCall <= limit) &&
                (more = next.drawing->Next(call))) {
             SendCall(batch, call);
         }
-        if (more) {
-            break;  // a batch is full: the rest on the next turn
+        if (!more) {
+            outgoing_.pop_front();  // its last calls go with what follows
+            continue;
         }
-        outgoing_.pop_front();
+        const std::string script = batch.Take();
+        ++scriptRuns_;
+        ++drawingBatchesOut_;
+        view_->page()->runJavaScript(QString::fromUtf8(script.data(), qsizetype(script.size())),
+                                     [self = QPointer<CMapDlg>(this)](const QVariant&) {
+                                         if (self && !self->closing_) {
+                                             --self->drawingBatchesOut_;
+                                             self->SendOutgoing();
+                                         }
+                                     });
     }
     SendBatch(batch);
-    if (!outgoing_.empty()) {
-        outgoingTimer_->start();
-    }
 }
 
 void CMapDlg::DropOutgoing() {

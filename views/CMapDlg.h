@@ -10,10 +10,11 @@
 // of calls) go to the page together, in as few runJavaScript calls as the batch size allows, in the
 // order they were made. A drawing sequence (a full logger memory is half a million calls) goes a
 // batch per turn of the event loop, so that the window and the page keep turning while it goes;
-// whatever is called or asked for meanwhile goes after it. Each call runs in a try block of its own, so a call the page rejects is
-// lost alone, as it would be on its own. The page needs nothing for this beyond the map functions
-// themselves. A call that is not a plain function call with quoted arguments (the form of every map
-// call) is sent by itself, so it cannot spoil the calls around it.
+// whatever is called or asked for meanwhile goes after it. Each call runs in a try block of its
+// own, so a call the page rejects is lost alone, as it would be on its own. The page needs nothing
+// for this beyond the map functions themselves. A call that is not a plain function call with
+// quoted arguments (the form of every map call) is sent by itself, so it cannot spoil the calls
+// around it.
 //
 // The program reads nothing back from the page; Query exists for tests and
 // diagnostics and is ordered after every call made before it.
@@ -122,6 +123,13 @@ private:
     QTimer* flushTimer_ = nullptr;
     QTimer* outgoingTimer_ = nullptr;
     std::deque<Outgoing> outgoing_;
+    // A drawing goes in batches of this size at most, and only this many ahead
+    // of the page: a page that has a queue of them paints nothing until it has
+    // run them all.
+    static constexpr int kDrawingBatchLimit = 1 << 17;
+    static constexpr int kDrawingBatchesAhead = 2;
+    int drawingBatchesOut_ = 0;
+    bool closing_ = false;
     Transport transport_ = Transport::Batched;
     int batchLimit_ = 1 << 19;
     long long scriptRuns_ = 0;

@@ -20,7 +20,13 @@
 // that follows. A path that is sent again replaces the one held under its id; a
 // show request for a path not held yet is remembered for it.
 //
-// Nothing here calls back into the program. movraMapState() only reads.
+// A big drawing (a full logger memory is half a million points) becomes map
+// layers a few paths at a time, between which the page goes on painting and
+// answering the mouse; the view is fitted first, so that the paths appear in
+// place one after another.
+//
+// Nothing here calls back into the program. movraMapState() changes nothing
+// that is shown.
 (function() {
 'use strict';
 
@@ -158,12 +164,22 @@ function needsCasing(color) {
 // half a million points.
 var heldPaths = null;
 
+// Paths and markers whose layers are still to be made, in order, and the
+// pending turn that makes the next of them.
+var unmade = [];
+var unmadeNext = 0;
+var unmadeTimer = null;
+// Work per turn: the page paints and takes input between turns. A marker is
+// little work here but two images for the frame after to lay out and paint.
+var LAYER_MILLISECONDS = 30;
+var MARKERS_PER_TURN = 40;
+
 // The bounds of a path's points, as L.latLngBounds(latlngs) gives them, without
-// making an object of every point.
+// making an object for the bounds of every point.
 function boundsOf(latlngs) {
-    var south = latlngs[0][0], north = south, west = latlngs[0][1], east = west;
+    var south = latlngs[0].lat, north = south, west = latlngs[0].lng, east = west;
     for (var i = 1; i < latlngs.length; ++i) {
-        var lat = latlngs[i][0], lon = latlngs[i][1];
+        var lat = latlngs[i].lat, lon = latlngs[i].lng;
         if (lat < south) south = lat;
         if (lat > north) north = lat;
         if (lon < west) west = lon;
@@ -180,7 +196,7 @@ function makeLayer(path) {
     }
     if (path.latlngs.length > 0) {
         // One set of points for both lines of a cased path.
-        var points = path.latlngs.map(function(p) { return L.latLng(p[0], p[1]); });
+        var points = path.latlngs;
         var line = L.polyline(points, {
             color: path.color,
             weight: 4,
@@ -202,6 +218,64 @@ function makeLayer(path) {
         }
     }
     applyVisibility(path);
+}
+
+// Whether a path or marker waiting in `unmade` still needs its layer: it is
+// still the one held under its id or number and nothing has made one since.
+function stillUnmade(item) {
+    var held = item.isMarker ? markers.get(item.number) : paths.get(item.id);
+    return held === item && item.layer === null;
+}
+
+function makeUnmade(item) {
+    if (item.isMarker) {
+        item.layer = L.marker([item.lat, item.lon]).addTo(map);
+    } else {
+        makeLayer(item);
+    }
+}
+
+// Makes the layers of waiting paths and markers for `milliseconds` at most
+// (at least one, and MARKERS_PER_TURN markers at most unless there is no
+// limit), and leaves the rest to a later turn.
+function makeUnmadeLayers(milliseconds) {
+    var start = performance.now();
+    var markersMade = 0;
+    while (unmadeNext < unmade.length) {
+        var item = unmade[unmadeNext];
+        if (item.isMarker && markersMade === MARKERS_PER_TURN && milliseconds !== Infinity) {
+            break;
+        }
+        ++unmadeNext;
+        if (stillUnmade(item)) {
+            makeUnmade(item);
+            markersMade += item.isMarker ? 1 : 0;
+            if (performance.now() - start >= milliseconds) {
+                break;
+            }
+        }
+    }
+    if (unmadeNext >= unmade.length) {
+        unmade = [];
+        unmadeNext = 0;
+    }
+    scheduleUnmadeLayers();
+}
+
+// A turn per frame, so that each slice is painted; a page that paints no
+// frames (a hidden window) gets its turns from a timer.
+function scheduleUnmadeLayers() {
+    if (unmadeTimer === null && unmadeNext < unmade.length) {
+        var turn = function() {
+            if (unmadeTimer !== null) {
+                cancelAnimationFrame(unmadeTimer.frame);
+                clearTimeout(unmadeTimer.timeout);
+                unmadeTimer = null;
+                makeUnmadeLayers(LAYER_MILLISECONDS);
+            }
+        };
+        unmadeTimer = {frame: requestAnimationFrame(turn), timeout: setTimeout(turn, 100)};
+    }
 }
 
 function installSlot(slot) {
@@ -258,8 +332,14 @@ window.clear = function() {
     paths.forEach(removeLayer);
     paths.clear();
     shown.clear();
-    markers.forEach(function(marker) { marker.layer.remove(); });
+    markers.forEach(function(marker) {
+        if (marker.layer) {
+            marker.layer.remove();
+        }
+    });
     markers.clear();
+    unmade = [];
+    unmadeNext = 0;
     slots = [];
     slotById.clear();
     lastSlot = null;
@@ -283,7 +363,7 @@ window.pushRawPos = function(id, lat, lon) {
     if (trackId === null || la === null || lo === null) {
         return;
     }
-    slotFor(trackId).latlngs.push([la, lo]);
+    slotFor(trackId).latlngs.push(L.latLng(la, lo));
 };
 
 window.pushPOI = function(number, lat, lon) {
@@ -331,12 +411,15 @@ window.update = function() {
     } finally {
         heldPaths = null;  // whatever happened, later paths get their layers at once
     }
+    var newMarkers = [];
     poiQueue.forEach(function(latlng, k) {
         var old = markers.get(k);
-        if (old) {
+        if (old && old.layer) {
             old.layer.remove();
         }
-        markers.set(k, {lat: latlng[0], lon: latlng[1], layer: L.marker(latlng).addTo(map)});
+        var marker = {isMarker: true, number: k, lat: latlng[0], lon: latlng[1], layer: null};
+        markers.set(k, marker);
+        newMarkers.push(marker);
     });
     slots = [];
     slotById.clear();
@@ -347,12 +430,11 @@ window.update = function() {
         keptFit = fitShownPaths;
         fitWhenSized(fitShownPaths);
     }
-    held.forEach(function(path) {
-        // Once each, and only while it is still the path held under its id.
-        if (paths.get(path.id) === path && path.layer === null) {
-            makeLayer(path);
-        }
-    });
+    // Once each, and only while it is still the one held under its id: a few
+    // on each of the turns after, the paths first.
+    held.forEach(function(path) { unmade.push(path); });
+    newMarkers.forEach(function(marker) { unmade.push(marker); });
+    scheduleUnmadeLayers();
 };
 
 window.showRawPath = function(id, visible) {
@@ -459,8 +541,19 @@ map.on('resize', function() {
     map.getContainer().addEventListener(type, function() { keptFit = null; }, true);
 });
 
-// What the page holds, for tests and diagnostics. Changes nothing.
+// How many paths and markers still wait for their layers. Changes nothing.
+window.movraMapUnmadeLayers = function() {
+    var count = 0;
+    for (var i = unmadeNext; i < unmade.length; ++i) {
+        count += stillUnmade(unmade[i]) ? 1 : 0;
+    }
+    return count;
+};
+
+// What the page holds, for tests and diagnostics, as it stands once every
+// waiting path has its layer (those are made first). Changes nothing else.
 window.movraMapState = function() {
+    makeUnmadeLayers(Infinity);
     var ids = Array.from(paths.keys()).sort(function(a, b) { return a - b; });
     var numbers = Array.from(markers.keys()).sort(function(a, b) { return a - b; });
     var center = map.getCenter();

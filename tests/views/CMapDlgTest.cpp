@@ -347,7 +347,8 @@ private slots:
         const long long runsBefore = map_->scriptRuns();
         map_->ExecuteDrawing(TracksMergedDrawing(
             {MakeTrack(0xFF0000, 300), MakeTrack(0x00FF00, 300), MakeTrack(0x0000FF, 300)}));
-        QCOMPARE(map_->scriptRuns() - runsBefore, 1);  // the first batch now, the rest later
+        // Two batches now, ahead of the page; the rest as the page runs them.
+        QCOMPARE(map_->scriptRuns() - runsBefore, 2);
         map_->ExecuteScript(TrackVisibilityCall(1, false));
         map_->ExecuteDrawing(FileLoadedDrawing({MakeTrack(0x00FFFF, 7)}, 3));
         map_->ExecuteScripts({TrackFocusCall(3)});
@@ -367,6 +368,42 @@ private slots:
         }
         QCOMPARE(state.value("updates").toInt(), 3);
         QCOMPARE(state.value("lastBounds").toInt(), 3);
+    }
+
+    // The page makes the layers of a drawing a few on each of its turns; they
+    // must all come without anyone asking for the map's state, also while the
+    // window is hidden and the page paints no frames.
+    void layersAreMadeOnTheirOwn_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("shown") << false;
+        QTest::newRow("hidden") << true;
+    }
+    void layersAreMadeOnTheirOwn() {
+        QFETCH(bool, hidden);
+        QVERIFY(movra::testing::WaitForPage(*map_));
+        if (hidden) {
+            map_->hide();
+        }
+        std::vector<TrackPoint> pois;
+        for (int i = 0; i < 90; ++i) {
+            pois.push_back({0, 37.0f + 0.01f * float(i), 127.0f});
+        }
+        map_->ExecuteDrawing(AddressLookupDoneDrawing(
+            {MakeTrack(0x0000FF, 400), MakeTrack(0xFFFFFF, 300), MakeTrack(0x00FF00, 200)}, pois));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            movra::testing::PageValue(*map_, QStringLiteral("movraMapUnmadeLayers()"))
+                .value_or(QVariant(-1))
+                .toInt(),
+            0, 30000);
+        // Nothing was waiting any more: this state is the page's own.
+        const QVariantMap state = MapState(*map_);
+        const QList<PathState> paths = Paths(state);
+        QCOMPARE(paths.size(), 3);
+        for (const PathState& path : paths) {
+            QVERIFY(path.visible);
+        }
+        QCOMPARE(state.value("markers").toList().size(), 90);
+        map_->show();
     }
 
     void oneCallEachGivesTheSamePage() {

@@ -61,20 +61,31 @@ inline void PrepareEnvironment() {
     WriteSettingsFile(kOfflineSettings);
 }
 
+// The value of `expression` in the map page after every call made so far, or
+// nothing when the page does not answer in time.
+inline std::optional<QVariant> PageValue(CMapDlg& map, const QString& expression,
+                                         int timeoutMs = 20000) {
+    // Shared with the callback, which may still come after a time-out.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    map.Query(expression, [answer](const QVariant& value) { *answer = value; });
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, timeoutMs)) {
+        return std::nullopt;
+    }
+    return *answer;
+}
+
 // The value of movraMapState() after every call made so far. A page that
 // does not answer in time fails the running test ("page did not answer")
 // rather than passing for an empty map. (A page that failed to load answers
 // at once, with nothing.)
 inline QVariantMap MapState(CMapDlg& map, int timeoutMs = 20000) {
-    // Shared with the callback, which may still come after a time-out.
-    auto answer = std::make_shared<std::optional<QVariant>>();
-    map.Query(QStringLiteral("movraMapState()"),
-              [answer](const QVariant& value) { *answer = value; });
-    if (!QTest::qWaitFor([&] { return answer->has_value(); }, timeoutMs)) {
+    const std::optional<QVariant> state =
+        PageValue(map, QStringLiteral("movraMapState()"), timeoutMs);
+    if (!state) {
         QTest::qFail("page did not answer movraMapState()", __FILE__, __LINE__);
         return {};
     }
-    return answer->value().toMap();
+    return state->toMap();
 }
 
 inline bool WaitForPage(CMapDlg& map, int timeoutMs = 30000) {
