@@ -92,7 +92,7 @@ add("that .dat (1M points) → path CSV",
 r = "window-draw"
 w = rows[r]
 add("window: 16 MiB memory (%s fixes, %s tracks) → every track drawn" % (w["fixes"], w["tracks"]),
-    "%.3f s (handed to the page %.3f s)" % (num(r, "drawn_s"), num(r, "handed_s")), "", "",
+    "%.3f s (handed to the map view %.3f s)" % (num(r, "drawn_s"), num(r, "handed_s")), "", "",
     "≤ 2 s", num(r, "drawn_s") <= 2.0)
 add("window: longest freeze while drawing (window / page)",
     "%.0f ms / %.0f ms" % (num(r, "ui_stall_ms"), num(r, "page_stall_ms")), "", "",

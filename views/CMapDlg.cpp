@@ -69,15 +69,13 @@ CMapDlg::CMapDlg(QWidget* parent) : QWidget(parent) {
     // drawing has a map to go to.
     calls_ = new PageCallQueue(view_, "map view", this);
     calls_->SetSender([this](std::deque<PageCallQueue::Call>& due) { SendCalls(due); });
-    outgoingTimer_ = new QTimer(this);
-    outgoingTimer_->setSingleShot(true);
-    outgoingTimer_->setInterval(0);
-    connect(outgoingTimer_, &QTimer::timeout, this, &CMapDlg::SendOutgoing);
     connect(calls_, &PageCallQueue::pageLoaded, this, [this](bool ok) {
         // A drawing cut short by a page loaded anew goes on on the new page;
         // a page that is not there takes none of it.
         if (ok) {
-            drawingBatchesOut_ = 0;  // those went with the page before
+            // Batches still out went with the page before.
+            ++pageGeneration_;
+            drawingBatchesOut_ = 0;
             SendOutgoing();
         } else {
             DropOutgoing();
@@ -316,7 +314,7 @@ void CMapDlg::ExecuteDrawing(DrawingSequence drawing) {
     }
     Flush();  // what is held goes first
     outgoing_.push_back(Outgoing{std::move(drawing), {}});
-    // The first batch leaves now, the rest on the turns after.
+    // The first batches leave now, the rest as the page runs them.
     SendOutgoing();
 }
 
@@ -357,7 +355,6 @@ void CMapDlg::SendItem(CallBatch& batch, PageCallQueue::Call& item) {
 }
 
 void CMapDlg::SendOutgoing() {
-    outgoingTimer_->stop();
     if (!calls_->IsReady()) {
         return;  // a page being loaded anew: on when it has loaded
     }
@@ -389,19 +386,19 @@ void CMapDlg::SendOutgoing() {
         const std::string script = batch.Take();
         ++scriptRuns_;
         ++drawingBatchesOut_;
-        view_->page()->runJavaScript(QString::fromUtf8(script.data(), qsizetype(script.size())),
-                                     [self = QPointer<CMapDlg>(this)](const QVariant&) {
-                                         if (self && !self->closing_) {
-                                             --self->drawingBatchesOut_;
-                                             self->SendOutgoing();
-                                         }
-                                     });
+        view_->page()->runJavaScript(
+            QString::fromUtf8(script.data(), qsizetype(script.size())),
+            [self = QPointer<CMapDlg>(this), generation = pageGeneration_](const QVariant&) {
+                if (self && !self->closing_ && generation == self->pageGeneration_) {
+                    --self->drawingBatchesOut_;
+                    self->SendOutgoing();
+                }
+            });
     }
     SendBatch(batch);
 }
 
 void CMapDlg::DropOutgoing() {
-    outgoingTimer_->stop();
     std::deque<Outgoing> dropped;
     dropped.swap(outgoing_);
     for (Outgoing& item : dropped) {

@@ -8,16 +8,18 @@
 // once it has (PageCallQueue, shared with the report pages). Calls are not sent one by one: the
 // calls that pile up during one turn of the event loop (a whole drawing step, or a loader's stream
 // of calls) go to the page together, in as few runJavaScript calls as the batch size allows, in the
-// order they were made. A drawing sequence (a full logger memory is half a million calls) goes a
-// batch per turn of the event loop, so that the window and the page keep turning while it goes;
-// whatever is called or asked for meanwhile goes after it. Each call runs in a try block of its
+// order they were made. A drawing sequence (a full logger memory is half a million calls) goes in
+// smaller batches, made as they go and never more than two ahead of the page, so that the window
+// and the page keep turning while it goes; whatever is called or asked for meanwhile goes after
+// it. Each call runs in a try block of its
 // own, so a call the page rejects is lost alone, as it would be on its own. The page needs nothing
 // for this beyond the map functions themselves. A call that is not a plain function call with
 // quoted arguments (the form of every map call) is sent by itself, so it cannot spoil the calls
 // around it.
 //
-// The program reads nothing back from the page; Query exists for tests and
-// diagnostics and is ordered after every call made before it.
+// The program reads nothing back from the page but that it has run a drawing
+// batch; Query exists for tests and diagnostics and is ordered after every
+// call made before it.
 
 #include <QUrl>
 #include <QVariant>
@@ -57,7 +59,7 @@ public:
     void ExecuteScript(std::string_view script);
     // Runs the calls in order; they leave together with any calls still held.
     void ExecuteScripts(const std::vector<std::string>& scripts);
-    // Runs the calls of a drawing sequence in order, a batch per turn.
+    // Runs the calls of a drawing sequence in order, a few batches ahead of the page.
     void ExecuteDrawing(DrawingSequence drawing);
 
     // Swaps the page's tile layer (empty url: none) over what is drawn, loaded
@@ -105,8 +107,8 @@ private:
 
     void ScheduleFlush();
     void Flush();
-    // Sends what waits in outgoing_ until a batch is full, and comes back on
-    // the next turn for the rest.
+    // Sends what waits in outgoing_ until a drawing has its batches ahead of
+    // the page; the page's answer to one of them sends more.
     void SendOutgoing();
     void DropOutgoing();
     void SendCalls(std::deque<PageCallQueue::Call>& due);
@@ -121,7 +123,6 @@ private:
     QWebEngineView* view_ = nullptr;
     PageCallQueue* calls_ = nullptr;
     QTimer* flushTimer_ = nullptr;
-    QTimer* outgoingTimer_ = nullptr;
     std::deque<Outgoing> outgoing_;
     // A drawing goes in batches of this size at most, and only this many ahead
     // of the page: a page that has a queue of them paints nothing until it has
@@ -129,6 +130,7 @@ private:
     static constexpr int kDrawingBatchLimit = 1 << 17;
     static constexpr int kDrawingBatchesAhead = 2;
     int drawingBatchesOut_ = 0;
+    int pageGeneration_ = 0;  // counts the page's loads: batches out belong to one
     bool closing_ = false;
     Transport transport_ = Transport::Batched;
     int batchLimit_ = 1 << 19;
