@@ -370,6 +370,19 @@ private slots:
         QCOMPARE(state.value("lastBounds").toInt(), 3);
     }
 
+    // The page answers the batches still out as the view goes; nothing may
+    // be sent from a view that is being destroyed.
+    void aViewClosedWhileADrawingGoesEndsCleanly() {
+        QVERIFY(movra::testing::WaitForPage(*map_));
+        map_->SetBatchLimit(2000);
+        map_->ExecuteDrawing(DrawingSequence({MakeTrack(0xFF0000, 3000)}, {}));
+        bool answered = false;
+        map_->Query(QStringLiteral("1"), [&answered](const QVariant&) { answered = true; });
+        map_.reset();
+        QTest::qWait(200);
+        QVERIFY(!answered);  // it waited behind the drawing, which went with the view
+    }
+
     // The page makes the layers of a drawing a few on each of its turns; they
     // must all come without anyone asking for the map's state, also while the
     // window is hidden and the page paints no frames.
