@@ -11,11 +11,10 @@
 // order they were made. A drawing sequence (a full logger memory is half a million calls) goes in
 // smaller batches, made as they go and never more than two ahead of the page, so that the window
 // and the page keep turning while it goes; whatever is called or asked for meanwhile goes after
-// it. Each call runs in a try block of its
-// own, so a call the page rejects is lost alone, as it would be on its own. The page needs nothing
-// for this beyond the map functions themselves. A call that is not a plain function call with
-// quoted arguments (the form of every map call) is sent by itself, so it cannot spoil the calls
-// around it.
+// it. Each call runs in a try block of its own, so a call the page rejects is lost alone, as it
+// would be on its own. The page needs nothing for this beyond the map functions themselves. A call
+// that is not a plain function call with quoted arguments (the form of every map call) is sent by
+// itself, so it cannot spoil the calls around it.
 //
 // The program reads nothing back from the page but that it has run a drawing
 // batch; Query exists for tests and diagnostics and is ordered after every
