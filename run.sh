@@ -90,7 +90,7 @@ EOF
 # MovraViewer window; "로그읽기" (the first toolbar button) finds the logger,
 # lists its drives, and draws the ones chosen on the map and in the panel.
 run_gui() {
-  local viewer=$build/app/gui/MovraViewer
+  local viewer=$build/gui/MovraViewer
   start_demo_logger || return 1
   local work=$demo_work
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "geocode/AddressRequest.h"
 #include "tracks/Track.h"
 
 namespace movra {
@@ -24,5 +25,13 @@ public:
     // set-up and after the settings dialog's OK; for lookups that start later.
     virtual void SetService(const std::string& /*baseUrl*/, const std::string& /*key*/) {}
 };
+
+// The request for a track: its first and last point widened to double. A
+// track without points has no position to look up; the caller skips it.
+AddressRequest MakeAddressRequest(const Track& track);
+
+// Looks up the addresses of a track's two ends with `lookup` and puts them
+// into the track.
+void LookUpTrackAddresses(AddressLookup& lookup, Track& track);
 
 }  // namespace movra

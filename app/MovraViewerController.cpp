@@ -921,11 +921,8 @@ void MovraViewerController::StartDriveFileLoader() {
                                    FileProblemText(status, track.points.size()));
             }
             if (status == LoadStatus::Ok || status == LoadStatus::Damaged) {
-                AddressRequest request = MakeAddressRequest(track);
                 if (addresses != nullptr) {
-                    addresses->LookUpAddresses(request);
-                    track.startAddress = request.startAddress;
-                    track.endAddress = request.endAddress;
+                    LookUpTrackAddresses(*addresses, track);
                 }
                 ++tracksRead;
                 report([track = std::move(track)](MovraViewerController& c) mutable {
@@ -995,8 +992,8 @@ void MovraViewerController::StartFileLoader(const std::string& path, bool gpx) {
                 });
             };
             if (addresses != nullptr) {
-                callbacks.lookUpAddresses = [addresses](AddressRequest& request) {
-                    addresses->LookUpAddresses(request);
+                callbacks.lookUpAddresses = [addresses](Track& track) {
+                    LookUpTrackAddresses(*addresses, track);
                 };
             }
             LoadResult result = gpx ? LoadGpxFile(path, callbacks) : LoadLogFile(path, callbacks);

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "app/SettingsFile.h"
+#include "base/FixedText.h"
+#include "base/SafeFile.h"
 #include "base/Trace.h"
-#include "tracks/FixedText.h"
 #include "tracks/Geodesy.h"
-#include "tracks/SafeFile.h"
 
 namespace movra {
 namespace fs = std::filesystem;
@@ -99,19 +99,9 @@ std::vector<std::string_view> Split(std::string_view line, char separator) {
     }
 }
 
-const CoordinateConverter& Grid() {
-    static const CoordinateConverter converter = [] {
-        CoordinateConverter c;
-        c.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
-        c.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
-        return c;
-    }();
-    return converter;
-}
-
 // Within the radius, on the grid track lengths are measured on.
 bool Near(double lat1, double lon1, double lat2, double lon2) {
-    return GridDistance(Grid(), lon1, lat1, lon2, lat2) <= kPlaceRadiusMetres;
+    return GridDistance(UtmKGrid(), lon1, lat1, lon2, lat2) <= kPlaceRadiusMetres;
 }
 
 // The pair's places are the track's (from its first and last point), either

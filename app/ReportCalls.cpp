@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "app/JsString.h"
+#include "base/FixedText.h"
 #include "base/TextNumbers.h"
-#include "tracks/FixedText.h"
 
 namespace movra {
 

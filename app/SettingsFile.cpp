@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/Cp949.h"
+#include "base/SafeFile.h"
 #include "base/TextNumbers.h"
 #include "base/Trace.h"
-#include "tracks/Cp949.h"
-#include "tracks/SafeFile.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>

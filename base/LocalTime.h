@@ -3,7 +3,7 @@
 // Instants broken down in the computer's own time zone (TZ), for the texts
 // that show a time as the user's clock read it: the history list's track
 // names, track names and times, the decoder's trace. (The CSV and GPX times
-// are fixed offsets from UTC and use tracks/UtcTime.h instead.)
+// are fixed offsets from UTC and use base/UtcTime.h instead.)
 
 #include <cstdint>
 #include <ctime>

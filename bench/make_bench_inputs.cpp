@@ -20,7 +20,7 @@
 
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
-#include "tracks/UtcTime.h"
+#include "base/UtcTime.h"
 
 namespace {
 

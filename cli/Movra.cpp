@@ -32,7 +32,7 @@
 #include "platform/RemovableDrives.h"
 #include "platform/SerialPorts.h"
 #include "protocol/LoggerProtocol.h"
-#include "tracks/SafeFile.h"
+#include "base/SafeFile.h"
 
 namespace movra::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tracks/FixedText.h"
+#include "base/FixedText.h"
 
 namespace movra::cli {
 namespace {

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "geocode/GeocodeClient.h"
-#include "tracks/Track.h"
+#include "geocode/AddressRequest.h"
 
 namespace movra {
 

@@ -17,7 +17,7 @@
 
 #include "geocode/GeocodeConfig.h"
 #include "geocode/ServiceReachability.h"
-#include "tracks/Track.h"
+#include "geocode/AddressRequest.h"
 
 namespace movra {
 

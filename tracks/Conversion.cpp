@@ -6,10 +6,10 @@
 #include <ctime>
 #include <utility>
 
+#include "base/FixedText.h"
 #include "base/HugePages.h"
 #include "base/LocalTime.h"
 #include "base/Trace.h"
-#include "tracks/FixedText.h"
 #include "tracks/Geodesy.h"
 #include "tracks/StopSplit.h"
 
@@ -151,9 +151,7 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
 
     // One converter serves every step; projecting the previous fix again would
     // only repeat the number already computed for it.
-    CoordinateConverter converter;
-    converter.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
-    converter.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
+    const CoordinateConverter& converter = UtmKGrid();
 
     const std::vector<std::size_t> lengths = TrackLengths(records, trackCutTime);
     std::size_t trackNumber = 0;
@@ -248,8 +246,6 @@ ConversionResult AppendConvertedTracks(TrackModel& model, std::vector<Track> new
     model.tracks.insert(model.tracks.end(), std::make_move_iterator(newTracks.begin()),
                         std::make_move_iterator(newTracks.end()));
     result.addressIndex = NextAddressIndex(model.tracks, 0);
-    result.request =
-        MakeAddressRequest(model.tracks[static_cast<std::size_t>(result.addressIndex)]);
     return result;
 }
 

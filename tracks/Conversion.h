@@ -42,9 +42,8 @@ struct ConversionResult {
     int tracksAdded = 0;
     // When tracks were added, the address lookup chain starts again from the
     // first track of the model (older tracks are looked up again too): the
-    // index to look up first and its request.
+    // index to look up first.
     int addressIndex = 0;
-    AddressRequest request;
 };
 
 // Appends the tracks cut from `records` to `model.tracks` and the button-marked

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tracks/Cp949.h"
-#include "tracks/FixedText.h"
-#include "tracks/SafeFile.h"
-#include "tracks/UtcTime.h"
+#include "base/Cp949.h"
+#include "base/FixedText.h"
+#include "base/SafeFile.h"
+#include "base/UtcTime.h"
 
 namespace movra {
 namespace {

@@ -39,9 +39,9 @@ struct LoadCallbacks {
     // Position as it reads.
     LoadEventSink onEvent;
 
-    // GPX only: fills in the start and end address of the request (the reverse
+    // GPX only: fills in the start and end address of the track (the reverse
     // geocoding client). Called on the loader's thread; may be empty.
-    std::function<void(AddressRequest& request)> lookUpAddresses;
+    std::function<void(Track& track)> lookUpAddresses;
 };
 
 struct LoadResult {

@@ -125,4 +125,14 @@ double GridDistance(const CoordinateConverter& converter, double lon1, double la
     return std::sqrt(dx * dx + dy * dy);
 }
 
+const CoordinateConverter& UtmKGrid() {
+    static const CoordinateConverter grid = [] {
+        CoordinateConverter c;
+        c.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
+        c.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
+        return c;
+    }();
+    return grid;
+}
+
 }  // namespace movra

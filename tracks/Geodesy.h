@@ -56,6 +56,11 @@ private:
     double falseEasting_ = 0.0;
 };
 
+// The converter from WGS 84 degrees to the UTM-K grid that every track length,
+// stop and place distance of the program is measured with. Set up once; it
+// keeps no state, so any thread may use it.
+const CoordinateConverter& UtmKGrid();
+
 // The grid distance in metres between two geographic positions (degrees), as
 // one step of a track is measured.
 double GridDistance(const CoordinateConverter& converter, double lon1, double lat1, double lon2,

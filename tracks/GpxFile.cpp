@@ -14,12 +14,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/SafeFile.h"
 #include "base/Trace.h"
+#include "base/UtcTime.h"
 #include "tracks/Conversion.h"
 #include "tracks/GpxScanner.h"
 #include "tracks/LogFile.h"
-#include "tracks/SafeFile.h"
-#include "tracks/UtcTime.h"
 
 namespace movra {
 namespace {
@@ -497,10 +497,7 @@ LoadResult LoadGpxFile(const std::string& path, const LoadCallbacks& callbacks) 
         result.message = GpxDamagedMessage(track.points.size());
     }
     if (callbacks.lookUpAddresses) {
-        AddressRequest request = MakeAddressRequest(track);
-        callbacks.lookUpAddresses(request);
-        track.startAddress = request.startAddress;
-        track.endAddress = request.endAddress;
+        callbacks.lookUpAddresses(track);
     }
     result.tracks.push_back(std::move(track));
     return result;

@@ -12,11 +12,11 @@
 #include <system_error>
 
 #include "base/ByteOrder.h"
+#include "base/Cp949.h"
 #include "base/HugePages.h"
+#include "base/SafeFile.h"
 #include "base/Trace.h"
 #include "tracks/Conversion.h"
-#include "tracks/Cp949.h"
-#include "tracks/SafeFile.h"
 
 namespace movra {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "tracks/FixedText.h"
+#include "base/FixedText.h"
 
 namespace movra {
 namespace {

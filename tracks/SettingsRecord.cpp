@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/ByteOrder.h"
-#include "tracks/Cp949.h"
+#include "base/Cp949.h"
 
 namespace movra {
 namespace {

@@ -33,9 +33,7 @@ double Metres(const Fix& a, const Fix& b) {
 
 std::vector<Track> SplitAtStops(const std::vector<DecodedRecord>& records, std::int32_t stopTime,
                                 std::vector<TrackPoint>& pointsOfInterest) {
-    CoordinateConverter converter;
-    converter.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
-    converter.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
+    const CoordinateConverter& converter = UtmKGrid();
 
     // Every fix is projected once; the stop test looks at the same fix many times.
     std::vector<Fix> fixes;

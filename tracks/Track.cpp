@@ -4,18 +4,6 @@
 
 namespace movra {
 
-AddressRequest MakeAddressRequest(const Track& track) {
-    AddressRequest request;
-    if (track.points.empty()) {
-        return request;
-    }
-    request.startLon = static_cast<double>(track.points.front().lon);
-    request.startLat = static_cast<double>(track.points.front().lat);
-    request.endLon = static_cast<double>(track.points.back().lon);
-    request.endLat = static_cast<double>(track.points.back().lat);
-    return request;
-}
-
 std::vector<Track> CopyTracks(const std::vector<Track>& tracks) {
     std::vector<Track> copy(tracks.size());
     for (std::size_t i = 0; i < tracks.size(); ++i) {

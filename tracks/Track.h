@@ -1,8 +1,8 @@
 #pragma once
 
 // The in-memory records every part of the program exchanges: a fix as the viewer
-// keeps it, a track with its eleven summary texts, a file found on a logger that
-// mounts as a drive, and the block handed to the address lookup.
+// keeps it, a track with its eleven summary texts and a file found on a logger
+// that mounts as a drive.
 //
 // Texts are UTF-8 inside the program; the Korean code page (CP949) belongs to
 // the file formats and is converted at their boundaries.
@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "protocol/Records.h"
 
 namespace movra {
 
@@ -51,23 +49,6 @@ struct LogFileEntry {
 
     bool operator==(const LogFileEntry&) const = default;
 };
-
-// What the address lookup needs and what it fills in. The controller builds one
-// per track from its first and last point.
-struct AddressRequest {
-    double startLon = 0.0;
-    double startLat = 0.0;
-    double endLon = 0.0;
-    double endLat = 0.0;
-    std::string startAddress;  // the address, or "No Data"
-    std::string endAddress;
-
-    bool operator==(const AddressRequest&) const = default;
-};
-
-// The address request for a track: its first and last point widened to double.
-// A track without points has no position to look up; the caller skips it.
-AddressRequest MakeAddressRequest(const Track& track);
 
 // A copy of the tracks, equal to them field for field. The controller keeps
 // such a copy of the tracks as last saved; the points of a large file are tens

@@ -78,9 +78,7 @@ std::int64_t TrackTenths(const Track& track) {
     if (HasNumber(track.distance)) {
         return DistanceTenths(track.distance);
     }
-    CoordinateConverter grid;
-    grid.SetSource(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic);
-    grid.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kUtmK);
+    const CoordinateConverter& grid = UtmKGrid();
     double metres = 0.0;
     for (std::size_t i = 1; i < track.points.size(); ++i) {
         const TrackPoint& a = track.points[i - 1];

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/SafeFile.h"
 #include "base/Trace.h"
 #include "tracks/LogFile.h"
-#include "tracks/SafeFile.h"
 
 namespace movra {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 // changing a drawing:
 //
 //   cmake --build <build> --target movra_make_images
-//   QT_QPA_PLATFORM=offscreen <build>/app/gui/movra_make_images resources/images
+//   QT_QPA_PLATFORM=offscreen <build>/gui/movra_make_images resources/images
 
 #include <QDir>
 #include <QFont>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/ExtendedSettings.h"
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace movra {
 namespace {

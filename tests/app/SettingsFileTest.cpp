@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/SettingsFile.h"
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace movra {
 namespace {

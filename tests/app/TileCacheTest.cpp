@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/TileCache.h"
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace movra {
 namespace {

@@ -17,7 +17,7 @@
 #include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tracks/XlsxReadBack.h"
-#include "tracks/Cp949.h"
+#include "base/Cp949.h"
 
 namespace movra {
 namespace {

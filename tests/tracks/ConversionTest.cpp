@@ -204,9 +204,9 @@ TEST_P(ConversionTest, ASecondConversionAppendsAndTheLookupStartsAgainAtTrackZer
     EXPECT_EQ(second.tracksAdded, 2);
     ASSERT_EQ(model.tracks.size(), 3u);
     EXPECT_EQ(second.addressIndex, 0);
-    EXPECT_EQ(second.request, MakeAddressRequest(model.tracks[0]));
-    EXPECT_EQ(second.request.startLat, static_cast<double>(37.5f));
-    EXPECT_EQ(second.request.endLon, static_cast<double>(127.1f));
+    const Track& looked = model.tracks[static_cast<std::size_t>(second.addressIndex)];
+    EXPECT_EQ(looked.points.front().lat, 37.5f);
+    EXPECT_EQ(looked.points.back().lon, 127.1f);
 }
 
 TEST_P(ConversionTest, NothingToConvertChangesNothing) {
@@ -298,10 +298,11 @@ TEST_P(ConversionTest, TwoDrivesAroundSeoulBecomeTwoTracksWithTheirTextsAndMapCa
     EXPECT_EQ(b.color, colours[1]);
 
     EXPECT_EQ(result.addressIndex, 0);
-    EXPECT_EQ(result.request.startLat, static_cast<double>(37.5665f));
-    EXPECT_EQ(result.request.startLon, static_cast<double>(126.9780f));
-    EXPECT_EQ(result.request.endLat, static_cast<double>(37.5512f));
-    EXPECT_EQ(result.request.endLon, static_cast<double>(127.0196f));
+    const Track& looked = model.tracks[static_cast<std::size_t>(result.addressIndex)];
+    EXPECT_EQ(looked.points.front().lat, 37.5665f);
+    EXPECT_EQ(looked.points.front().lon, 126.9780f);
+    EXPECT_EQ(looked.points.back().lat, 37.5512f);
+    EXPECT_EQ(looked.points.back().lon, 127.0196f);
 
     const std::vector<std::string> expected = {
         std::string("addLogPolyLine('") + colourTexts[0] + "')",
@@ -409,7 +410,7 @@ TEST(AddressChainTest, TracksWithoutPointsAreSkipped) {
     const ConversionResult result = ConvertLogToTracks(model, {At(0), At(10)}, 3600);
     EXPECT_EQ(result.tracksAdded, 1);
     EXPECT_EQ(result.addressIndex, 1);
-    EXPECT_EQ(result.request, MakeAddressRequest(model.tracks[1]));
+    EXPECT_FALSE(model.tracks[1].points.empty());
 
     std::vector<Track> tracks(4);
     tracks[2].points.push_back({0, 1.0f, 2.0f});

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracks/FileTestSupport.h"
-#include "tracks/Cp949.h"
+#include "base/Cp949.h"
+#include "base/UtcTime.h"
+#include "tests/support/FileTestSupport.h"
 #include "tracks/CsvExport.h"
-#include "tracks/UtcTime.h"
 
 namespace movra {
 namespace {

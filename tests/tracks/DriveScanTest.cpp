@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tracks/DriveScan.h"
 
 namespace movra {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tracks/GpxFile.h"
 
 namespace movra {
@@ -199,11 +199,11 @@ TEST(GpxFileTest, LoaderReportsProgressAndLooksUpAddresses) {
     WriteBytes(path, gpx);
 
     std::vector<std::pair<FileLoadEvent, std::int64_t>> events;
-    std::vector<AddressRequest> requests;
+    std::vector<std::pair<TrackPoint, TrackPoint>> requests;  // the ends asked about
     LoadCallbacks callbacks;
     callbacks.onEvent = [&](FileLoadEvent e, std::int64_t v) { events.emplace_back(e, v); };
-    callbacks.lookUpAddresses = [&](AddressRequest& r) {
-        requests.push_back(r);
+    callbacks.lookUpAddresses = [&](Track& r) {
+        requests.emplace_back(r.points.front(), r.points.back());
         r.startAddress = "서울 중구";
         r.endAddress = "No Data";
     };
@@ -216,9 +216,9 @@ TEST(GpxFileTest, LoaderReportsProgressAndLooksUpAddresses) {
     EXPECT_EQ(t.startAddress, "서울 중구");
     EXPECT_EQ(t.endAddress, "No Data");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].startLat, static_cast<double>(37.1f));
-    EXPECT_EQ(requests[0].endLat, static_cast<double>(37.2499f));
-    EXPECT_EQ(requests[0].endLon, 127.0);
+    EXPECT_EQ(requests[0].first.lat, 37.1f);
+    EXPECT_EQ(requests[0].second.lat, 37.2499f);
+    EXPECT_EQ(requests[0].second.lon, 127.0f);
 
     ASSERT_GE(events.size(), 4u);
     EXPECT_EQ(events[0], (std::pair{FileLoadEvent::Opened, std::int64_t{0}}));
@@ -262,7 +262,7 @@ TEST(GpxFileTest, FilesThatGiveNoTrackTellTheUserWhy) {
         bool lookedUp = false;
         LoadCallbacks callbacks;
         callbacks.onEvent = [&](FileLoadEvent, std::int64_t) { ++events; };
-        callbacks.lookUpAddresses = [&](AddressRequest&) { lookedUp = true; };
+        callbacks.lookUpAddresses = [&](Track&) { lookedUp = true; };
         const LoadResult r = LoadGpxFile(path, callbacks);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.message, c.message) << c.what;
@@ -429,7 +429,7 @@ TEST(GpxFileTest, LoaderKeepsADamagedFilesPointsAndSaysHowMany) {
     WriteBytes(path, gpx.substr(0, gpx.find("<ele>12") + 7));  // cut inside the number
     int lookups = 0;
     LoadCallbacks callbacks;
-    callbacks.lookUpAddresses = [&](AddressRequest& r) {
+    callbacks.lookUpAddresses = [&](Track& r) {
         ++lookups;
         r.startAddress = "start";
         r.endAddress = "end";

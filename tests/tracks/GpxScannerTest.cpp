@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tracks/GpxFile.h"
 #include "tracks/GpxScanner.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tracks/LogFile.h"
 
 namespace movra {

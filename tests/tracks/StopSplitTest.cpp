@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tracks/Conversion.h"
 #include "tracks/Geodesy.h"
 #include "tracks/LogFile.h"
@@ -179,7 +179,7 @@ TEST(StopSplitTest, TheSettingChoosesTheRuleAndTimeIsTodaysConversionByteForByte
     std::srand(11);
     const ConversionResult b = ConvertLogToTracks(chosen, records, 3600, TrackSplit{});
     EXPECT_EQ(a.tracksAdded, b.tracksAdded);
-    EXPECT_EQ(a.request, b.request);
+    EXPECT_EQ(a.addressIndex, b.addressIndex);
     EXPECT_EQ(today.tracks, chosen.tracks);
     EXPECT_EQ(today.pointsOfInterest, chosen.pointsOfInterest);
     SettingsRecord settings;
@@ -196,7 +196,7 @@ TEST(StopSplitTest, TheSettingChoosesTheRuleAndTimeIsTodaysConversionByteForByte
     EXPECT_EQ(TrackTimes(stops.tracks)[1].size(), 900u);
     EXPECT_EQ(stops.pointsOfInterest, today.pointsOfInterest);
     EXPECT_EQ(c.addressIndex, 0);
-    EXPECT_EQ(c.request.startLat, static_cast<double>(s0.lat));
+    EXPECT_EQ(stops.tracks[static_cast<std::size_t>(c.addressIndex)].points.front().lat, s0.lat);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tracks/FileTestSupport.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/tracks/XlsxReadBack.h"
 #include "tracks/VehicleLog.h"
 #include "tracks/VehicleLogXlsx.h"

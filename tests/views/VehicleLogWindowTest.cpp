@@ -12,7 +12,7 @@
 
 #include "tests/tracks/XlsxReadBack.h"
 #include "tests/views/GuiTestSupport.h"
-#include "tracks/Cp949.h"
+#include "base/Cp949.h"
 #include "tracks/LogFile.h"
 #include "tracks/VehicleLogXlsx.h"
 #include "views/CComboListCtrl.h"

@@ -1,4 +1,4 @@
-#include "tracks/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tracks/Cp949.h"
+#include "base/Cp949.h"
 
 #include <iconv.h>
 

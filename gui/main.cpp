@@ -1,4 +1,4 @@
-#include "app/gui/CMovraViewerApp.h"
+#include "gui/CMovraViewerApp.h"
 
 int main(int argc, char** argv) {
     return movra::CMovraViewerApp::Main(argc, argv);

@@ -1,4 +1,4 @@
-#include "app/gui/CMovraViewerApp.h"
+#include "gui/CMovraViewerApp.h"
 
 #include <unistd.h>
 

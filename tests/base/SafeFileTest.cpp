@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/tracks/FileTestSupport.h"
-#include "tracks/SafeFile.h"
+#include "tests/support/FileTestSupport.h"
+#include "base/SafeFile.h"
 
 namespace movra {
 namespace {

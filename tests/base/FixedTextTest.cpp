@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "tracks/FixedText.h"
+#include "base/FixedText.h"
 
 namespace movra {
 namespace {

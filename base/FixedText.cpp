@@ -1,4 +1,4 @@
-#include "tracks/FixedText.h"
+#include "base/FixedText.h"
 
 #include <bit>
 #include <charconv>
