@@ -22,4 +22,12 @@ std::optional<std::tm> LocalCalendar(std::int64_t seconds);
 // the C library cannot convert shows as 1970-01-01 00:00.
 std::string HistoryTrackName(std::uint32_t startTime);
 
+// The instant at which the computer's clock shows that local date and time
+// (month 1-12, day 1-31), seconds since 1970; nothing when the C library cannot
+// convert it or the fields are no calendar date (April 31). A time the clock
+// shows twice (where a daylight-saving zone falls back) is the one the C
+// library picks.
+std::optional<std::int64_t> LocalInstant(std::int64_t year, int month, int day, int hour = 0,
+                                         int minute = 0, int second = 0);
+
 }  // namespace movra

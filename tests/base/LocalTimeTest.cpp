@@ -60,5 +60,36 @@ TEST_F(LocalTimeTest, LocalCalendarBreaksDownInTheZone) {
     EXPECT_EQ(late->tm_year + 1900, 2106);
 }
 
+TEST_F(LocalTimeTest, LocalInstantIsTheClockReadingInTheZone) {
+    struct Case {
+        const char* zone;
+        int year, month, day, hour, minute, second;
+        std::optional<std::int64_t> instant;
+    };
+    const Case cases[] = {
+        // Midnight in Seoul is 15:00 UTC the day before.
+        {"Asia/Seoul", 2024, 1, 1, 0, 0, 0, 1704034800},
+        {"UTC", 2024, 1, 1, 0, 0, 0, 1704067200},
+        {"Asia/Seoul", 2024, 3, 6, 8, 10, 59, 1709680259},
+        // Leap day, and the day after the last of February in a common year.
+        {"Asia/Seoul", 2024, 2, 29, 0, 0, 0, 1709132400},
+        {"Asia/Seoul", 2023, 2, 29, 0, 0, 0, std::nullopt},
+        {"UTC", 2024, 4, 31, 0, 0, 0, std::nullopt},
+        {"UTC", 2024, 13, 1, 0, 0, 0, std::nullopt},
+        {"UTC", 2024, 0, 1, 0, 0, 0, std::nullopt},
+        {"UTC", 2024, 1, 1, 24, 0, 0, std::nullopt},
+        // The second before 1970 is a time, not mktime's failure.
+        {"UTC", 1969, 12, 31, 23, 59, 59, -1},
+        // New York's clocks skip from 2:00 to 3:00 on 2024-03-10: midnight
+        // of that day is still 05:00 UTC.
+        {"America/New_York", 2024, 3, 10, 0, 0, 0, 1710046800},
+    };
+    for (const Case& c : cases) {
+        UseZone(c.zone);
+        EXPECT_EQ(LocalInstant(c.year, c.month, c.day, c.hour, c.minute, c.second), c.instant)
+            << c.zone << " " << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
 }  // namespace
 }  // namespace movra
