@@ -31,6 +31,10 @@ std::vector<std::string> VehicleLogCalls(const VehicleLog& log) {
     std::vector<std::string> calls;
     calls.reserve(log.rows.size() + 5);
     calls.emplace_back("clear()");
+    // The page's own words are a corporation's; only other words are sent.
+    if (log.nameLabel != kCorporationNameLabel || log.periodWord != kCorporationPeriodWord) {
+        calls.push_back(Call("log_words", {log.nameLabel, log.periodWord}));
+    }
     calls.push_back(Call("log_head", {log.periodFrom, log.periodTo, log.corpName, log.bizRegNum,
                                       log.carModel, log.carNumber}));
     for (const VehicleLogRow& row : log.rows) {
@@ -43,7 +47,7 @@ std::vector<std::string> VehicleLogCalls(const VehicleLog& log) {
         Call("log_totals", {TenthsText(log.totalDistance), TenthsText(log.commuteDistance),
                             TenthsText(log.businessOnly), TenthsText(log.businessDistance),
                             RatioText(log.businessRatio)}));
-    calls.push_back(Call("log_note", {std::string(kVehicleLogNote)}));
+    calls.push_back(Call("log_note", {log.note}));
     calls.emplace_back("fin_html()");
     return calls;
 }

@@ -12,8 +12,9 @@
 
 namespace movra {
 
-// "clear()", "log_head(periodFrom, periodTo, corpName, bizRegNum, carModel,
-// carNumber)", one "log_row(date, department, driver, before, after,
+// "clear()", "log_words(nameLabel, periodWord)" when the header's words are
+// not a corporation's, "log_head(periodFrom, periodTo, corpName, bizRegNum,
+// carModel, carNumber)", one "log_row(date, department, driver, before, after,
 // distance, commute, business, remark)" per row (kilometres with one decimal,
 // an empty commute or business cell as ''), "log_totals(total, commute,
 // business, businessDistance, ratio)", "log_note(note)" and "fin_html()".

@@ -11,16 +11,18 @@
 namespace movra {
 namespace {
 
-// km to tenths of a km, rounded half away from zero on the decimal digits as
-// written: "12.350 KM" is 12.4, although 12.35 has no exact binary value.
-// Beyond a billion km a number is damage, not a distance; it counts as 0.
-std::int64_t KilometresToTenths(double km) {
+// km to metres, rounded on the decimal digits as written: "12.350 KM" is
+// 12350 m, so that it is 12.4 in tenths although 12.35 has no exact binary
+// value. Beyond a billion km a number is damage, not a distance; it counts as 0.
+std::int64_t KilometresToMetres(double km) {
     if (!std::isfinite(km) || std::fabs(km) > 1e9) {
         return 0;
     }
-    const long long thousandths = std::llround(km * 1000.0);
-    const long long half = thousandths < 0 ? -50 : 50;
-    return (thousandths + half) / 100;
+    return std::llround(km * 1000.0);
+}
+
+std::int64_t KilometresToTenths(double km) {
+    return MetresToTenths(KilometresToMetres(km));
 }
 
 bool Digits(std::string_view text) {
@@ -61,10 +63,14 @@ bool HasNumber(std::string_view text) {
     return i < text.size() && text[i] >= '0' && text[i] <= '9';
 }
 
-// The track's start as "YYYY-MM-DD hh:mm:ss": its start time text, or for a
-// track that has none (a GPX file without the logger's summary, a logger's
-// drive) the local time of its first fix.
-std::string StartOf(const Track& track) {
+}  // namespace
+
+std::int64_t MetresToTenths(std::int64_t metres) {
+    const std::int64_t half = metres < 0 ? -50 : 50;
+    return (metres + half) / 100;
+}
+
+std::string VehicleLogStartText(const Track& track) {
     if (!StartsWithDate(track.startTime) && !track.points.empty() &&
         track.points.front().time != 0) {
         return LocalTimeText(track.points.front().time);
@@ -72,12 +78,11 @@ std::string StartOf(const Track& track) {
     return track.startTime;
 }
 
-// The track's distance text, or for a track without one its length measured
-// on the grid as converted tracks are.
-std::int64_t TrackTenths(const Track& track) {
+std::int64_t TrackDistanceMetres(const Track& track) {
     if (HasNumber(track.distance)) {
-        return DistanceTenths(track.distance);
+        return KilometresToMetres(LeadingDouble(track.distance));
     }
+    // Measured on the grid as converted tracks are.
     const CoordinateConverter& grid = UtmKGrid();
     double metres = 0.0;
     for (std::size_t i = 1; i < track.points.size(); ++i) {
@@ -85,10 +90,18 @@ std::int64_t TrackTenths(const Track& track) {
         const TrackPoint& b = track.points[i];
         metres += GridDistance(grid, a.lon, a.lat, b.lon, b.lat);
     }
-    return KilometresToTenths(metres / 1000.0);
+    return KilometresToMetres(metres / 1000.0);
 }
 
-}  // namespace
+std::optional<std::int64_t> BusinessRatio(std::int64_t businessTenths, std::int64_t totalTenths) {
+    if (totalTenths <= 0) {
+        return std::nullopt;
+    }
+    // Rounded half away from zero in whole numbers: 62.45 % is 62.5 %.
+    const std::int64_t twice = 2 * businessTenths * 1000;
+    const std::int64_t half = businessTenths < 0 ? -totalTenths : totalTenths;
+    return (twice + half) / (2 * totalTenths);
+}
 
 std::string TenthsText(std::int64_t tenths) {
     const bool negative = tenths < 0;
@@ -171,7 +184,7 @@ VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecor
     std::vector<Chosen> chosen;
     for (const Track& track : tracks) {
         if (!selectedOnly || track.selected != 0) {
-            chosen.push_back(Chosen{&track, StartOf(track)});
+            chosen.push_back(Chosen{&track, VehicleLogStartText(track)});
         }
     }
     std::stable_sort(chosen.begin(), chosen.end(),
@@ -184,7 +197,7 @@ VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecor
         row.date = DateWithWeekday(entry.start);
         row.department = vehicle.department;
         row.driver = settings.employeeName;
-        row.distance = TrackTenths(*track);
+        row.distance = MetresToTenths(TrackDistanceMetres(*track));
         row.odometerBefore = odometer;
         row.odometerAfter = odometer + row.distance;
         odometer = row.odometerAfter;
@@ -200,12 +213,7 @@ VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecor
         log.rows.push_back(std::move(row));
     }
     log.businessDistance = log.commuteDistance + log.businessOnly;
-    if (log.totalDistance > 0) {
-        // Rounded half away from zero in whole numbers: 62.45 % is 62.5 %.
-        const std::int64_t twice = 2 * log.businessDistance * 1000;
-        const std::int64_t half = log.businessDistance < 0 ? -log.totalDistance : log.totalDistance;
-        log.businessRatio = (twice + half) / (2 * log.totalDistance);
-    }
+    log.businessRatio = BusinessRatio(log.businessDistance, log.totalDistance);
     if (!chosen.empty()) {
         log.periodFrom = chosen.front().start.substr(0, 10);
         log.periodTo = chosen.back().start.substr(0, 10);

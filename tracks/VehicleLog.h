@@ -30,6 +30,19 @@ namespace movra {
 inline constexpr std::string_view kUsageCommute = "출퇴근용";
 inline constexpr std::string_view kUsageBusiness = "일반업무용";
 
+// A note for every place the log is shown: where the numbers come from.
+inline constexpr std::string_view kVehicleLogNote =
+    "※ 주행거리는 로거에 기록된 GPS 위치 사이의 거리입니다. 계기판 거리는 설정의 주행 전 계기판 "
+    "거리(ODOMETER_START)에 주행거리를 더해 계산한 값이므로, 로거가 꺼진 채 운행한 거리가 있으면 "
+    "차량의 실제 계기판과 다를 수 있습니다.";
+
+// The header's words differ by taxpayer: a corporation keeps the log for its
+// 사업연도 under its 법인명, a sole proprietor for the 과세기간 under the 상호.
+inline constexpr std::string_view kCorporationNameLabel = "법인명";
+inline constexpr std::string_view kCorporationPeriodWord = "사업연도";
+inline constexpr std::string_view kIndividualNameLabel = "상호";
+inline constexpr std::string_view kIndividualPeriodWord = "과세기간";
+
 // The vehicle's data from Setting.ini. None of it goes into .dat files.
 struct VehicleData {
     std::string corpName;       // "CORP_NAME": 법인명 or 상호
@@ -52,6 +65,9 @@ struct VehicleLogRow {
     std::optional<std::int64_t> commute;   // the distance when the usage is "출퇴근용"
     std::optional<std::int64_t> business;  // the distance when the usage is "일반업무용"
     std::string remark;                    // 비고: the purpose, then start → end address
+    // The usage or purpose was changed after it had been set (the trip
+    // library keeps every change); the remark then says so too.
+    bool edited = false;
 
     bool operator==(const VehicleLogRow&) const = default;
 };
@@ -64,6 +80,8 @@ struct VehicleLog {
     std::string bizRegNum;
     std::string carModel;
     std::string carNumber;
+    std::string nameLabel = std::string(kCorporationNameLabel);    // the label of corpName
+    std::string periodWord = std::string(kCorporationPeriodWord);  // in the totals' labels
 
     std::vector<VehicleLogRow> rows;
 
@@ -74,6 +92,9 @@ struct VehicleLog {
     std::int64_t businessDistance = 0;  // 업무용 사용거리: both columns
     // 업무사용비율 in tenths of a percent; nothing when the total is 0.
     std::optional<std::int64_t> businessRatio;
+
+    // The note under the table: where the numbers come from.
+    std::string note = std::string(kVehicleLogNote);
 
     bool operator==(const VehicleLog&) const = default;
 };
@@ -86,6 +107,22 @@ struct VehicleLog {
 // fixes on the grid.
 VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecord& settings,
                            const VehicleData& vehicle, bool selectedOnly);
+
+// A track's distance as the log counts it, in metres: its distance text, or
+// for a track without one its length measured along its fixes on the grid.
+// Beyond a billion km a number is damage, not a distance; it counts as 0.
+std::int64_t TrackDistanceMetres(const Track& track);
+// Metres in tenths of a km, rounded half away from zero.
+std::int64_t MetresToTenths(std::int64_t metres);
+
+// The track's start as "YYYY-MM-DD hh:mm:ss": its start time text, or for a
+// track that has none (a GPX file without the logger's summary, a logger's
+// drive) the local time of its first fix.
+std::string VehicleLogStartText(const Track& track);
+
+// The business-use ratio in tenths of a percent, rounded half away from zero;
+// nothing when the total is 0.
+std::optional<std::int64_t> BusinessRatio(std::int64_t businessTenths, std::int64_t totalTenths);
 
 // Tenths of a km as the log writes them: "12.3", "-0.5".
 std::string TenthsText(std::int64_t tenths);
@@ -107,11 +144,5 @@ std::int64_t OdometerTenths(std::string_view text);
 // 비고: the purpose, then "start → end" when an address is known ("No Data"
 // and empty count as unknown and show as "-").
 std::string VehicleLogRemark(const Track& track);
-
-// A note for every place the log is shown: where the numbers come from.
-inline constexpr std::string_view kVehicleLogNote =
-    "※ 주행거리는 로거에 기록된 GPS 위치 사이의 거리입니다. 계기판 거리는 설정의 주행 전 계기판 "
-    "거리(ODOMETER_START)에 주행거리를 더해 계산한 값이므로, 로거가 꺼진 채 운행한 거리가 있으면 "
-    "차량의 실제 계기판과 다를 수 있습니다.";
 
 }  // namespace movra

@@ -323,7 +323,7 @@ void WriteSheet(Sheet& book, const VehicleLog& log) {
         log.periodFrom.empty() ? std::string() : log.periodFrom + " ~ " + log.periodTo;
     book.Merge(kFirstInfoRow, kDate, kDate, "기간", f.label);
     book.Merge(kFirstInfoRow, kDepartment, kDriver, period, f.value);
-    book.Merge(kFirstInfoRow, kBefore, kBefore, "법인명", f.label);
+    book.Merge(kFirstInfoRow, kBefore, kBefore, log.nameLabel, f.label);
     book.Merge(kFirstInfoRow, kAfter, kDistance, log.corpName, f.value);
     book.Merge(kFirstInfoRow, kCommute, kCommute, "사업자등록번호", f.label);
     book.Merge(kFirstInfoRow, kBusiness, kRemark, log.bizRegNum, f.value);
@@ -377,10 +377,10 @@ void WriteSheet(Sheet& book, const VehicleLog& log) {
     book.Text(row, kRemark, "", f.totalNumber);
     row += 2;
 
-    book.Merge(row, kDate, kDriver, "사업연도 총주행거리(km)", f.label);
+    book.Merge(row, kDate, kDriver, log.periodWord + " 총주행거리(km)", f.label);
     book.Number(row, kBefore, log.totalDistance, f.totalNumber);
     ++row;
-    book.Merge(row, kDate, kDriver, "사업연도 업무용 사용거리(km)", f.label);
+    book.Merge(row, kDate, kDriver, log.periodWord + " 업무용 사용거리(km)", f.label);
     book.Number(row, kBefore, log.businessDistance, f.totalNumber);
     ++row;
     book.Merge(row, kDate, kDriver, "업무사용비율(%)", f.label);
@@ -391,7 +391,7 @@ void WriteSheet(Sheet& book, const VehicleLog& log) {
     }
     row += 2;
 
-    book.Merge(row, kDate, kRemark, kVehicleLogNote, f.note);
+    book.Merge(row, kDate, kRemark, log.note, f.note);
     book.Check(worksheet_set_row(sheet, row, 42, nullptr), "note row");
 
     // Widths that fit what the columns hold; a header wraps rather than

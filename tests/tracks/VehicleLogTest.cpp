@@ -330,6 +330,28 @@ TEST_F(VehicleLogWorkbookTest, AReaderSeesTheLogAsNumbersAndKoreanText) {
     EXPECT_NEAR(std::stod(sheet.Info("#width I")), 60.7, 0.1);
 }
 
+TEST_F(VehicleLogWorkbookTest, ASoleProprietorsWordsAndAnotherNote) {
+    VehicleLog log = SampleLog();
+    const XlsxSheet corporation = [&] {
+        EXPECT_TRUE(WriteVehicleLogXlsx(dir.File("corporation.xlsx"), log).ok);
+        return ReadXlsx(dir.File("corporation.xlsx"));
+    }();
+    ASSERT_TRUE(corporation.read) << corporation.output;
+    EXPECT_EQ(corporation.Text("D2"), "법인명");
+
+    log.nameLabel = kIndividualNameLabel;
+    log.periodWord = kIndividualPeriodWord;
+    log.note = "※ 계기판 기록에 맞춘 거리입니다.";
+    ASSERT_TRUE(WriteVehicleLogXlsx(dir.File("individual.xlsx"), log).ok);
+    const XlsxSheet sheet = ReadXlsx(dir.File("individual.xlsx"));
+    ASSERT_TRUE(sheet.read) << sheet.output;
+    EXPECT_EQ(sheet.Text("D2"), "상호");
+    EXPECT_EQ(sheet.Text("E2"), "(주)모브라");
+    EXPECT_EQ(sheet.Text("A12"), "과세기간 총주행거리(km)");
+    EXPECT_EQ(sheet.Text("A13"), "과세기간 업무용 사용거리(km)");
+    EXPECT_EQ(sheet.Text("A16"), "※ 계기판 기록에 맞춘 거리입니다.");
+}
+
 TEST_F(VehicleLogWorkbookTest, NoDistanceShowsADashForTheRatio) {
     const std::string path = dir.File("empty.xlsx");
     ASSERT_TRUE(WriteVehicleLogXlsx(path, BuildVehicleLog({}, Driver(), Vehicle(), true)).ok);
