@@ -5,22 +5,31 @@
 
 namespace movra {
 
-TrackSplitMode ParseTrackSplit(std::string_view text) {
+namespace {
+
+// The text, blanks around it dropped, is `word` in any case (ASCII).
+bool IsWord(std::string_view text, std::string_view word) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
     }
-    if (text.size() != kTrackSplitStop.size()) {
-        return TrackSplitMode::Time;
+    if (text.size() != word.size()) {
+        return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((text[i] | 0x20) != kTrackSplitStop[i]) {
-            return TrackSplitMode::Time;
+        if ((text[i] | 0x20) != word[i]) {
+            return false;
         }
     }
-    return TrackSplitMode::Stop;
+    return true;
+}
+
+}  // namespace
+
+TrackSplitMode ParseTrackSplit(std::string_view text) {
+    return IsWord(text, kTrackSplitStop) ? TrackSplitMode::Stop : TrackSplitMode::Time;
 }
 
 std::int32_t ParseStopTime(std::string_view text) {
@@ -37,6 +46,31 @@ bool ParseAutoUsage(std::string_view text) {
     return LeadingInt32(text) != 0;
 }
 
+bool ParseLibraryEnabled(std::string_view text) {
+    std::string_view digits = text;
+    while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') {
+        return true;
+    }
+    return LeadingInt32(text) != 0;
+}
+
+int ParseBusinessYearStart(std::string_view text) {
+    const std::int32_t month = LeadingInt32(text);
+    if (month < 1 || month > 12) {
+        tracef("BUSINESS_YEAR_START \"%.*s\" is no month; January is used\r\n",
+               static_cast<int>(text.size()), text.data());
+        return 1;
+    }
+    return month;
+}
+
+Taxpayer ParseTaxpayer(std::string_view text) {
+    return IsWord(text, kTaxpayerIndividual) ? Taxpayer::Individual : Taxpayer::Corporation;
+}
+
 ExtendedSettings LoadExtendedSettings(const SettingsFile& file) {
     ExtendedSettings settings;
     const auto read = [&file](const SettingKey& key) {
@@ -51,6 +85,10 @@ ExtendedSettings LoadExtendedSettings(const SettingsFile& file) {
     settings.split.mode = ParseTrackSplit(read(kTrackSplitKey));
     settings.split.stopTime = ParseStopTime(read(kTrackStopTimeKey));
     settings.autoUsage = ParseAutoUsage(read(kAutoUsageKey));
+    settings.libraryEnabled = ParseLibraryEnabled(read(kLibraryKey));
+    settings.libraryPath = read(kLibraryPathKey);
+    settings.businessYearStart = ParseBusinessYearStart(read(kBusinessYearStartKey));
+    settings.taxpayer = ParseTaxpayer(read(kTaxpayerKey));
     return settings;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 // The settings that came after the Windows program: the vehicle data of the
-// business-vehicle log, the rule that cuts a download into tracks, and whether
-// usage and purpose are filled in from remembered places. They live in
+// business-vehicle log, the rule that cuts a download into tracks, whether
+// usage and purpose are filled in from remembered places, and the trip library
+// (whether it is used, where it is, the business year and the taxpayer). They live in
 // Setting.ini beside the others (same empty-named section, same rules) but
 // never in the SettingsRecord, whose 1548 bytes are the head of every .dat
 // file and stay as the Windows program reads them.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/SettingsFile.h"
+#include "library/TripLibrary.h"
 #include "tracks/Conversion.h"
 #include "tracks/VehicleLog.h"
 
@@ -26,15 +29,29 @@ inline constexpr SettingKey kOdometerStartKey{"ODOMETER_START", "", ""};
 inline constexpr SettingKey kTrackSplitKey{"TRACK_SPLIT", "time", "time"};
 inline constexpr SettingKey kTrackStopTimeKey{"TRACK_STOP_TIME", "300", "300"};
 inline constexpr SettingKey kAutoUsageKey{"AUTO_USAGE", "0", "0"};
+// The trip library: "0" turns it off; LIBRARY_PATH empty is the default place
+// (library/LibraryPath.h).
+inline constexpr SettingKey kLibraryKey{"LIBRARY", "1", "1"};
+inline constexpr SettingKey kLibraryPathKey{"LIBRARY_PATH", "", ""};
+// The business year's first month, 1-12.
+inline constexpr SettingKey kBusinessYearStartKey{"BUSINESS_YEAR_START", "1", "1"};
+// "corporation" (법인명, 사업연도) or "individual" (상호, 과세기간).
+inline constexpr SettingKey kTaxpayerKey{"TAXPAYER", "corporation", "corporation"};
 
 inline constexpr std::string_view kTrackSplitTime = "time";
 inline constexpr std::string_view kTrackSplitStop = "stop";
 inline constexpr std::int32_t kDefaultStopTime = 300;
+inline constexpr std::string_view kTaxpayerCorporation = "corporation";
+inline constexpr std::string_view kTaxpayerIndividual = "individual";
 
 struct ExtendedSettings {
     VehicleData vehicle;
     TrackSplit split;
-    bool autoUsage = false;  // AUTO_USAGE=1
+    bool autoUsage = false;                     // AUTO_USAGE=1
+    bool libraryEnabled = true;                 // LIBRARY, unless 0
+    std::string libraryPath;                    // LIBRARY_PATH
+    int businessYearStart = 1;                  // BUSINESS_YEAR_START
+    Taxpayer taxpayer = Taxpayer::Corporation;  // TAXPAYER
 
     bool operator==(const ExtendedSettings&) const = default;
 };
@@ -47,6 +64,14 @@ TrackSplitMode ParseTrackSplit(std::string_view text);
 std::int32_t ParseStopTime(std::string_view text);
 // "1" (the number at the start of the text is not 0) switches it on.
 bool ParseAutoUsage(std::string_view text);
+// On unless the number at the start of the text is 0 ("0", "00"): an empty
+// value keeps the default.
+bool ParseLibraryEnabled(std::string_view text);
+// A month 1-12; anything else is January.
+int ParseBusinessYearStart(std::string_view text);
+// "individual" (any case, blanks around it allowed); anything else is a
+// corporation, the default.
+Taxpayer ParseTaxpayer(std::string_view text);
 
 ExtendedSettings LoadExtendedSettings(const SettingsFile& file);
 

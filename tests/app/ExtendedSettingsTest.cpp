@@ -38,6 +38,27 @@ TEST(ExtendedSettingsTest, ValuesReadAsTheyAreMeant) {
     EXPECT_FALSE(ParseAutoUsage("0"));
     EXPECT_FALSE(ParseAutoUsage(""));
     EXPECT_FALSE(ParseAutoUsage("on"));
+
+    const struct {
+        const char* text;
+        bool on;
+    } libraries[] = {{"1", true},   {"", true},    {"0", false}, {" 0", false},
+                     {"00", false}, {"yes", true}, {"2", true}};
+    for (const auto& l : libraries) {
+        EXPECT_EQ(ParseLibraryEnabled(l.text), l.on) << l.text;
+    }
+    const struct {
+        const char* text;
+        int month;
+    } months[] = {{"1", 1}, {"4", 4}, {"12", 12}, {"13", 1}, {"0", 1}, {"", 1}, {"x", 1}};
+    for (const auto& m : months) {
+        EXPECT_EQ(ParseBusinessYearStart(m.text), m.month) << m.text;
+    }
+    EXPECT_EQ(ParseTaxpayer("individual"), Taxpayer::Individual);
+    EXPECT_EQ(ParseTaxpayer(" Individual "), Taxpayer::Individual);
+    EXPECT_EQ(ParseTaxpayer("corporation"), Taxpayer::Corporation);
+    EXPECT_EQ(ParseTaxpayer("개인"), Taxpayer::Corporation);
+    EXPECT_EQ(ParseTaxpayer(""), Taxpayer::Corporation);
 }
 
 TEST(ExtendedSettingsTest, ReadFromTheSettingsFileWithTheirDefaults) {
@@ -62,6 +83,19 @@ TEST(ExtendedSettingsTest, ReadFromTheSettingsFileWithTheirDefaults) {
     EXPECT_EQ(read.vehicle.odometerStart, "12,345.6");
     EXPECT_EQ(read.split, (TrackSplit{TrackSplitMode::Stop, 240}));
     EXPECT_TRUE(read.autoUsage);
+    EXPECT_TRUE(read.libraryEnabled);
+    EXPECT_EQ(read.libraryPath, "");
+    EXPECT_EQ(read.businessYearStart, 1);
+    EXPECT_EQ(read.taxpayer, Taxpayer::Corporation);
+
+    WriteBytes(path,
+               "[]\r\nLIBRARY=0\r\nLIBRARY_PATH=trips/\xB3\xBB\xC2\xF7.sqlite\r\n"
+               "BUSINESS_YEAR_START=4\r\nTAXPAYER=individual\r\n");
+    const ExtendedSettings library = LoadExtendedSettings(SettingsFile(path));
+    EXPECT_FALSE(library.libraryEnabled);
+    EXPECT_EQ(library.libraryPath, "trips/내차.sqlite");
+    EXPECT_EQ(library.businessYearStart, 4);
+    EXPECT_EQ(library.taxpayer, Taxpayer::Individual);
 }
 
 TEST(ExtendedSettingsTest, TheSettingsRecordAndSoTheDatHeadDoNotChange) {
@@ -72,7 +106,9 @@ TEST(ExtendedSettingsTest, TheSettingsRecordAndSoTheDatHeadDoNotChange) {
     WriteBytes(before, common);
     WriteBytes(after, common +
                           "CORP_NAME=X\r\nODOMETER_START=5\r\nTRACK_SPLIT=stop\r\n"
-                          "TRACK_STOP_TIME=60\r\nAUTO_USAGE=1\r\n");
+                          "TRACK_STOP_TIME=60\r\nAUTO_USAGE=1\r\nLIBRARY=0\r\n"
+                          "LIBRARY_PATH=/x.sqlite\r\nBUSINESS_YEAR_START=4\r\n"
+                          "TAXPAYER=individual\r\n");
     SettingsRecord a;
     SettingsRecord b;
     SettingsFile(before).Load(a);
