@@ -37,6 +37,8 @@ constexpr OptionSpec kOptions[] = {
     {"--selected-only", false, kTracks},
     {"--json", false, kTracks},
     {"--vehicle-log", true, kTracks},
+    {"--library", false, kTracks},
+    {"--vehicle", true, kTracks},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -133,6 +135,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 {"ports", CommandKind::Ports},     {"read", CommandKind::Read},
                 {"erase", CommandKind::Erase},     {"decode", CommandKind::Decode},
                 {"convert", CommandKind::Convert}, {"emulate", CommandKind::Emulate},
+                {"library", CommandKind::Library},
             };
             const auto found =
                 std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -148,6 +151,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 // The emulator parses its own options.
                 command.emulatorArguments.assign(arguments.begin() + static_cast<long>(i) + 1,
                                                  arguments.end());
+                return ParseResult{command, {}};
+            }
+            if (command.kind == CommandKind::Library) {
+                // `movra library` reads its own subcommands and options.
+                command.libraryArguments.assign(arguments.begin() + static_cast<long>(i) + 1,
+                                                arguments.end());
                 return ParseResult{command, {}};
             }
             continue;
@@ -231,11 +240,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             command.outputs.selectedOnly = true;
         } else if (name == "--json") {
             command.outputs.json = true;
+        } else if (name == "--library") {
+            command.library = true;
+        } else if (name == "--vehicle") {
+            command.vehicle = value;
         }
     }
 
     if (!haveCommand) {
         return Fail("no command given");
+    }
+    if (!command.vehicle.empty() && !command.library) {
+        return Fail("--vehicle goes with --library");
     }
 
     switch (command.kind) {
@@ -280,10 +296,12 @@ const char* UsageText() {
            "  movra convert INPUT... [--no-geocode] OUTPUTS\n"
            "  movra emulate --model MODEL [--demo | --gpx FILE | --fixes-json FILE]\n"
            "                [--link PATH] [--pace] [--fault NAME]... [--seed N]\n"
+           "  movra library COMMAND ...        the trip library (movra library --help)\n"
            "  movra --version\n"
            "OUTPUTS, any of:\n"
            "  --dat FILE --list-csv FILE --path-csv FILE --gpx FILE --vehicle-log FILE\n"
-           "  --selected-only --json\n";
+           "  --selected-only --json\n"
+           "  --library [--vehicle NUMBER]       also store the tracks in the trip library\n";
 }
 
 }  // namespace movra::cli

@@ -10,7 +10,7 @@
 
 namespace movra::cli {
 
-enum class CommandKind { Help, Version, Ports, Read, Erase, Decode, Convert, Emulate };
+enum class CommandKind { Help, Version, Ports, Read, Erase, Decode, Convert, Emulate, Library };
 
 // Which tracks `--pick` chooses from the log file list.
 struct PickSpec {
@@ -52,6 +52,13 @@ struct Command {
     Outputs outputs;
     // emulate: everything after the command word, for the emulator's own parser
     std::vector<std::string> emulatorArguments;
+    // read, decode, convert: --library stores what was read in the trip
+    // library, for the vehicle --vehicle NUMBER (else the settings' CAR_NUMBER)
+    bool library = false;
+    std::string vehicle;
+    // library: everything after the command word, for its own parser
+    // (cli/LibraryCommand.h)
+    std::vector<std::string> libraryArguments;
 };
 
 struct ParseResult {

@@ -18,9 +18,11 @@
 #include "app/WorkerRunner.h"
 #include "base/HugePages.h"
 #include "base/LocalTime.h"
+#include "base/SafeFile.h"
 #include "base/Trace.h"
 #include "cli/CommandLine.h"
 #include "cli/Emulate.h"
+#include "cli/LibraryCommand.h"
 #include "cli/Outputs.h"
 #include "cli/PhlxDump.h"
 #include "cli/TerminalUi.h"
@@ -32,7 +34,6 @@
 #include "platform/RemovableDrives.h"
 #include "platform/SerialPorts.h"
 #include "protocol/LoggerProtocol.h"
-#include "base/SafeFile.h"
 
 namespace movra::cli {
 namespace {
@@ -195,7 +196,7 @@ private:
 
 class Session : private SessionObserver {
 public:
-    explicit Session(const Command& command);
+    Session(const Command& command, TracksHandler afterOutputs);
     ~Session() override;
 
     int Run();
@@ -228,6 +229,7 @@ private:
     void Touch() { idle_.restart(); }
 
     const Command& command_;
+    TracksHandler afterOutputs_;
     QObject context_;
     ObservedUi ui_;
     platform::SystemPorts ports_;
@@ -258,8 +260,9 @@ TerminalUi::Options UiOptions() {
     return options;
 }
 
-Session::Session(const Command& command)
+Session::Session(const Command& command, TracksHandler afterOutputs)
     : command_(command),
+      afterOutputs_(std::move(afterOutputs)),
       ui_(UiOptions()),
       profile_(command.port.empty() ? std::nullopt : std::optional<std::string>(command.port)),
       lookup_(command.noGeocode ? nullptr : std::make_unique<platform::GeocodeLookup>()),
@@ -491,10 +494,14 @@ void Session::AnswerDriveFiles(std::vector<LogFileEntry> files) {
 }
 
 int Session::WriteTracks(const std::vector<Track>& tracks, const SettingsRecord& settings) {
-    return WriteOutputs(command_.outputs, tracks, settings, ui_, stdout,
-                        controller_->extendedSettings().vehicle)
-               ? kExitOk
-               : kExitFailed;
+    bool ok = WriteOutputs(command_.outputs, tracks, settings, ui_, stdout,
+                           controller_->extendedSettings().vehicle);
+    if (afterOutputs_) {
+        ok = afterOutputs_(TracksRead{tracks, settings, controller_->extendedSettings(),
+                                      controller_->protocol().reportedModel()}) &&
+             ok;
+    }
+    return ok ? kExitOk : kExitFailed;
 }
 
 int Session::Verdict(SessionOutcome outcome) {
@@ -656,6 +663,11 @@ int ListPorts() {
 
 }  // namespace
 
+int RunSession(const Command& command, const TracksHandler& afterOutputs) {
+    Session session(command, afterOutputs);
+    return session.Run();
+}
+
 int RunMovra(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -687,8 +699,10 @@ int RunMovra(int argc, char** argv) {
     if (command.kind == CommandKind::Ports) {
         return ListPorts();
     }
-    Session session(command);
-    return session.Run();
+    if (command.kind == CommandKind::Library) {
+        return RunLibraryCommand(command.libraryArguments);
+    }
+    return RunSession(command, command.library ? StoreInLibraryAfterRead(command) : nullptr);
 }
 
 }  // namespace movra::cli

@@ -18,6 +18,9 @@ PACKAGES=(
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # the business-vehicle log workbook, and reading it back in its tests
   libxlsxwriter-dev python3-openpyxl
+  # the trip library (SQLite's C API), and its shell, with which users and the
+  # tests open the library file
+  libsqlite3-dev sqlite3
   # map page library, Korean font for the report, headless display and PDF checks
   libjs-leaflet fonts-nanum xvfb xauth poppler-utils
   # the Debian package: dependencies (dpkg-shlibdeps), checks of the package,

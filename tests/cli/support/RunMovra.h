@@ -1,8 +1,9 @@
 #pragma once
 
 // The real `movra`, run the way every end-to-end test wants it: no real port
-// is ever asked, no removable drive looked at, the settings and the profile
-// are the test's own, times read in Korean time, and nothing traced.
+// is ever asked, no removable drive looked at, the settings, the profile and
+// the trip library are the test's own, times read in Korean time, and nothing
+// traced.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,13 @@ inline ProcessResult RunMovra(const ScratchDir& dir, std::vector<std::string> ar
     options.set.emplace("MOVRA_SYSTEM_PORTS", "0");
     options.set.emplace("MOVRA_EXTRA_PORTS", "");
     options.set.emplace("MOVRA_DRIVE_ROOTS", "");
+    // The trip library, when a test uses one, is in the scratch folder too.
+    options.set.emplace("XDG_DATA_HOME", dir / "xdg-data");
+    for (const char* name : {"MOVRA_LIBRARY", "MOVRA_LIBRARY_BUSY_MS"}) {
+        if (options.set.count(name) == 0) {
+            options.unset.push_back(name);
+        }
+    }
     options.unset.push_back("MOVRA_TRACE");
     options.workDir = dir.path().string();
     ProcessResult result = RunProcess(args, options);
