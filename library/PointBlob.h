@@ -1,20 +1,25 @@
 #pragma once
 
-// The points of a stored trip: one BLOB per trip, 20 bytes per point in
-// order, each point written field by field, little-endian:
+// The points of a stored trip: one BLOB per trip. Each point is five 32-bit
+// fields, in this order:
 //
-//   offset  size  field
-//   0       4     time, signed seconds since 1970 UTC (0: the source had none)
-//   4       4     latitude, degrees, IEEE 754 single precision
-//   8       4     longitude, degrees, single
-//   12      4     speed, as the track holds it (tenths of km/h from a logger), single
-//   16      4     height, metres, single
+//   time      signed seconds since 1970 UTC (0: the source had none)
+//   latitude  degrees, the IEEE 754 single-precision bit pattern
+//   longitude degrees, single
+//   speed     as the track holds it (tenths of km/h from a logger), single
+//   height    metres, single
 //
-// The floats are the track's own, bit for bit, so a trip comes back exactly as
-// it went in (a .dat file keeps only the position, as doubles of these same
-// floats). Python reads it with struct.iter_unpack('<iffff', blob).
+// Each field is written as the difference from the same field of the point
+// before (from 0 for the first point), taken on the 32-bit patterns modulo
+// 2^32, zigzag-mapped (0, -1, 1, -2, ... to 0, 1, 2, 3, ...) and written as
+// an unsigned LEB128 number: seven bits a byte, least significant first, the
+// top bit set on every byte but the last. A fix a second apart then takes
+// about nine bytes instead of twenty, and a .dat file's points (no time,
+// speed or height) about four. The floats come back bit for bit, so a trip
+// comes back exactly as it went in.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +29,10 @@
 
 namespace movra {
 
-inline constexpr std::size_t kStoredPointBytes = 20;
-
 std::string EncodePoints(const std::vector<TrackPoint>& points);
 
-// Nothing when the length is not a whole number of points.
+// Nothing when the bytes are not a whole number of points, or a number runs
+// past 32 bits or past the end.
 std::optional<std::vector<TrackPoint>> DecodePoints(std::string_view blob);
 
 }  // namespace movra

@@ -391,6 +391,11 @@ LibraryResult<std::unique_ptr<TripLibrary>> TripLibrary::Open(const std::string&
         }
     }
 
+    if (fresh) {
+        // A trip's points are kilobytes: larger pages mean fewer pages to
+        // write and to log. Only a file with nothing in it yet takes a page size.
+        db.Execute("PRAGMA page_size = 16384");
+    }
     if (library->options_.maxPageCount > 0) {
         const std::string limit =
             "PRAGMA max_page_count = " + std::to_string(library->options_.maxPageCount);
@@ -1548,14 +1553,18 @@ LibraryResult<Done> TripLibrary::Check() {
         }
     }
     {
+        // Every trip has its points, and they decode to as many as it says.
         sqlite::Statement points(db.get(),
-                                 "SELECT t.id FROM trip t LEFT JOIN trip_points p ON p.trip_id ="
-                                 " t.id WHERE p.trip_id IS NULL OR typeof(p.points) <> 'blob' OR"
-                                 " length(p.points) <> t.point_count * 20 LIMIT 1");
-        const int code = points.Step();
-        if (code == SQLITE_ROW) {
-            return damaged("the points of trip " + std::to_string(points.Int(0)) +
-                           " are missing or do not match their count");
+                                 "SELECT t.id, t.point_count, p.points, typeof(p.points)"
+                                 " FROM trip t LEFT JOIN trip_points p ON p.trip_id = t.id");
+        int code;
+        while ((code = points.Step()) == SQLITE_ROW) {
+            const std::optional<std::vector<TrackPoint>> decoded =
+                points.Text(3) == "blob" ? DecodePoints(points.Blob(2)) : std::nullopt;
+            if (!decoded || static_cast<std::int64_t>(decoded->size()) != points.Int(1)) {
+                return damaged("the points of trip " + std::to_string(points.Int(0)) +
+                               " are missing or do not match their count");
+            }
         }
         if (code != SQLITE_DONE) {
             return impl_->Fail(path_, code, "checking it");

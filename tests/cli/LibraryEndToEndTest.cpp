@@ -150,13 +150,11 @@ TEST_F(LibraryEndToEnd, AnImageImportedAgainAndItsDatAddNothing) {
     EXPECT_EQ(tuesday[0]["id"], trips[2]["id"]);
 
     // What a user sees with sqlite3.
-    const ProcessResult shell =
-        RunProcess({"/usr/bin/sqlite3", "-readonly", Library(),
-                    "SELECT count(*), sum(length(p.points)) FROM trip JOIN trip_points p"
-                    " ON p.trip_id = trip.id"},
-                   {});
+    const ProcessResult shell = RunProcess(
+        {"/usr/bin/sqlite3", "-readonly", Library(), "SELECT count(*), sum(point_count) FROM trip"},
+        {});
     ASSERT_EQ(shell.exitCode, 0) << shell.err;
-    EXPECT_EQ(shell.out, "3|" + std::to_string(3 * 121 * 20) + "\n");
+    EXPECT_EQ(shell.out, "3|363\n");
 }
 
 TEST_F(LibraryEndToEnd, LabelsReadingsAndTheYearsLog) {
@@ -252,7 +250,10 @@ TEST_F(LibraryEndToEnd, AFileThatIsNoLibraryIsNamedAndLeftAlone) {
     ASSERT_EQ(ImportWeek().exitCode, 0);
     const std::string library = testing::ReadFile(Library());
     std::string damaged = library;
-    std::fill(damaged.begin() + 2 * 4096, damaged.begin() + 3 * 4096, '\x5A');
+    // A page in the middle (the library's pages are 16 KiB).
+    const std::size_t middle = damaged.size() / 2 / 16384 * 16384;
+    std::fill(damaged.begin() + static_cast<long>(middle),
+              damaged.begin() + static_cast<long>(middle + 16384), '\x5A');
     testing::WriteFile(dir_ / "damaged.sqlite", damaged);
     for (const std::string& path : {dir_ / "notes.txt", dir_ / "damaged.sqlite"}) {
         const std::string bytes = testing::ReadFile(path);

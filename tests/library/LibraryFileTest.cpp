@@ -87,9 +87,12 @@ TEST_F(LibraryFileTest, WhatIsNoLibraryIsLeftExactlyAsItIs) {
     Write(cut, Bytes(Path()).substr(0, fs::file_size(Path()) / 2));
     const std::string trampled = dir_ / "trampled.sqlite";
     std::string bytes = Bytes(Path());
-    ASSERT_GT(bytes.size(), 5u * 4096);
-    // The b-tree pages after the schema, overwritten.
-    std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 4 * 4096, '\x55');
+    constexpr std::size_t kPage = 16384;
+    ASSERT_GT(bytes.size(), 6 * kPage);
+    // Two pages in the middle of the file, overwritten.
+    const std::size_t middle = bytes.size() / 2 / kPage * kPage;
+    std::fill(bytes.begin() + static_cast<long>(middle),
+              bytes.begin() + static_cast<long>(middle + 2 * kPage), '\x55');
     Write(trampled, bytes);
 
     struct Case {
@@ -125,7 +128,7 @@ TEST_F(LibraryFileTest, WhatIsNoLibraryIsLeftExactlyAsItIs) {
 TEST_F(LibraryFileTest, AFullDiskStoresNothingOfTheImport) {
     MakeLibrary(2);
     TripLibrary::Options options = Options();
-    options.maxPageCount = static_cast<std::int64_t>(fs::file_size(Path()) / 4096) + 20;
+    options.maxPageCount = static_cast<std::int64_t>(fs::file_size(Path()) / 16384) + 10;
     auto library = TripLibrary::Open(Path(), options);
     ASSERT_TRUE(library.ok()) << library.error().english;
     const VehicleId car = library.value()->FindVehicle("12가3456")->value().id;

@@ -11,18 +11,38 @@
 namespace movra {
 namespace {
 
-TEST(PointBlobTest, TwentyLittleEndianBytesAPointFieldByField) {
-    const std::vector<TrackPoint> points = {{0x01020304, 1.0f, -2.0f, 0.5f, 100.0f, 7.0f}};
-    const std::string blob = EncodePoints(points);
-    ASSERT_EQ(blob.size(), kStoredPointBytes);
+TEST(PointBlobTest, DifferencesOfTheFieldsAsZigzagLeb128) {
+    const std::vector<TrackPoint> points = {{300, 1.0f, -2.0f, 0.0f, 0.0f, 7.0f},
+                                            {299, 1.0f, -2.0f, 0.0f, 0.0f, 0.0f}};
     const std::string expected(
-        "\x04\x03\x02\x01"   // time
-        "\x00\x00\x80\x3f"   // 1.0f
-        "\x00\x00\x00\xc0"   // -2.0f
-        "\x00\x00\x00\x3f"   // 0.5f
-        "\x00\x00\xc8\x42",  // 100.0f
-        20);
-    EXPECT_EQ(blob, expected);
+        // 300 -> zigzag 600 = 0x258: 0xD8 0x04
+        "\xD8\x04"
+        // 1.0f = 0x3F800000 -> 0x7F000000: 0x80 0x80 0x80 0xF8 0x07
+        "\x80\x80\x80\xF8\x07"
+        // -2.0f = 0xC0000000, as int32 negative -> zigzag 0x7FFFFFFF
+        "\xFF\xFF\xFF\xFF\x07"
+        "\x00\x00"
+        // the second point: time -1 -> 1, everything else the same
+        "\x01\x00\x00\x00\x00",
+        19);
+    EXPECT_EQ(EncodePoints(points), expected);
+    // `extra` is not kept: it is read by nothing.
+    std::vector<TrackPoint> kept = points;
+    kept[0].extra = 0.0f;
+    EXPECT_EQ(DecodePoints(expected), kept);
+}
+
+TEST(PointBlobTest, AFixASecondTakesAboutNineBytes) {
+    std::vector<TrackPoint> points;
+    for (int i = 0; i < 1000; ++i) {
+        points.push_back(TrackPoint{1715555400 + i, 37.5f + 0.0001f * static_cast<float>(i),
+                                    127.0f + 0.00008f * static_cast<float>(i),
+                                    static_cast<float>(400 + i % 7),
+                                    35.0f + static_cast<float>(i % 3)});
+    }
+    const std::string blob = EncodePoints(points);
+    EXPECT_LT(blob.size(), points.size() * 10);
+    EXPECT_EQ(DecodePoints(blob), points);
 }
 
 TEST(PointBlobTest, EveryFloatComesBackBitForBit) {
@@ -50,12 +70,23 @@ TEST(PointBlobTest, EveryFloatComesBackBitForBit) {
     }
 }
 
-TEST(PointBlobTest, NoPointsAndBrokenLengths) {
+TEST(PointBlobTest, NoPointsAndBrokenBlobs) {
     EXPECT_EQ(EncodePoints({}), "");
     ASSERT_TRUE(DecodePoints("").has_value());
     EXPECT_TRUE(DecodePoints("")->empty());
-    EXPECT_FALSE(DecodePoints(std::string(19, '\0')).has_value());
-    EXPECT_FALSE(DecodePoints(std::string(41, '\0')).has_value());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } broken[] = {
+        {"four fields of five", std::string(4, '\0')},
+        {"a number that runs off the end", std::string("\x00\x00\x00\x00\x80", 5)},
+        {"a number beyond 32 bits", std::string("\x80\x80\x80\x80\x10\x00\x00\x00\x00", 9)},
+        {"six bytes of continuation", std::string("\x80\x80\x80\x80\x80\x00\x00\x00\x00\x00", 10)},
+        {"a point and a bit", std::string(6, '\0')},
+    };
+    for (const auto& b : broken) {
+        EXPECT_FALSE(DecodePoints(b.bytes).has_value()) << b.what;
+    }
 }
 
 }  // namespace

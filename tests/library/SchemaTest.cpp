@@ -29,7 +29,7 @@ const char* const kRowsOfVersion[] = {
     " (2, 1, 1, 1715590800, 1715593200, 13000, '', '', 'Track2024/05/13_18:00',"
     " '2024-05-13 18:00:00', '2024-05-13 18:40:00', 1);"
     "INSERT INTO trip_points(trip_id, points) VALUES"
-    " (1, zeroblob(40)), (2, zeroblob(20));",
+    " (1, zeroblob(10)), (2, zeroblob(5));",
     /* 2 */
     "INSERT INTO label_change(trip_id, changed_at, field, old_value, new_value, origin)"
     " VALUES (1, 1715600200, 'usage', '일반업무용', '출퇴근용', 'edit');",
