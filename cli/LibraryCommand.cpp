@@ -546,6 +546,7 @@ struct Gathered {
 int RunImport(const LibraryCommandLine& command, const Settings& settings) {
     std::vector<Gathered> gathered;
     bool partly = false;
+    const bool single = command.sources.size() == 1;
     for (const std::string& path : command.sources) {
         Command read;
         read.trace = command.trace;
@@ -586,15 +587,33 @@ int RunImport(const LibraryCommandLine& command, const Settings& settings) {
                            (command.model.empty() ? "" : command.model + " ") + FileName(path),
                            FileTime(path)};
         }
-        const int status = RunSession(read, [&source](const TracksRead& tracks) {
+        // One source (the usual case) is stored while its tracks are still
+        // the session's: a full memory is half a million points, not copied.
+        std::optional<int> stored;
+        bool called = false;
+        const int status = RunSession(read, [&](const TracksRead& tracks) {
+            called = true;
+            if (single) {
+                const ImportBatch batch{source.source, tracks.tracks};
+                stored = StoreBatches(settings, command.vehicle, std::vector<ImportBatch>{batch});
+                return *stored == kExitOk;
+            }
             source.tracks = tracks.tracks;
             return true;
         });
         if (status == kExitUsage) {
             return status;
         }
+        if (single) {
+            if (!stored) {
+                Tell(path + ": 읽은 트랙이 없어 보관함에 아무것도 저장하지 않았습니다",
+                     path + " gave no track; nothing was stored in the library");
+                return status != kExitOk ? status : kExitFailed;
+            }
+            return *stored != kExitOk ? *stored : status;
+        }
         if (status != kExitOk) {
-            if (source.tracks.empty()) {
+            if (!called || source.tracks.empty()) {
                 Tell(path + ": 읽은 트랙이 없어 보관함에 아무것도 저장하지 않았습니다",
                      path + " gave no track; nothing was stored in the library");
                 return status;
