@@ -10,6 +10,10 @@
 //       a GPX 1.1 file of one track with N points (ele and time each)
 //   make_bench_inputs fixes --bytes N [--model ...]
 //       prints how many fixes the image of N bytes holds, and how many trips
+//   make_bench_inputs year-dat --points N --trips T FILE
+//       a year of driving as one .dat file: N fixes in T trips, spread over
+//       the days of 2024 in local time (TZ), labelled commute, business or
+//       nothing in turn
 
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/LocalTime.h"
+#include "base/UtcTime.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/MtkImage.h"
-#include "base/UtcTime.h"
+#include "tracks/Conversion.h"
+#include "tracks/Geodesy.h"
+#include "tracks/LogFile.h"
 
 namespace {
 
@@ -107,11 +115,52 @@ std::string GpxText(const FixList& fixes) {
     return out;
 }
 
+// The drives cut into `trips` trips, each moved to a day of 2024: about
+// eight a day, the first at 07:00, one every 90 minutes.
+std::vector<movra::Track> YearOfTrips(std::size_t points, std::size_t trips) {
+    const FixList fixes = Drives(points);
+    const std::int64_t newYear = movra::LocalInstant(2024, 1, 1).value_or(1704034800);
+    const movra::CoordinateConverter& grid = movra::UtmKGrid();
+    static const char* const kUsages[] = {"출퇴근용", "일반업무용", ""};
+    std::vector<movra::Track> tracks(trips);
+    std::size_t next = 0;
+    std::size_t day = 0;
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < trips; ++i) {
+        const std::size_t count = points / trips + (i < points % trips ? 1 : 0);
+        const std::size_t thisDay = i * 366 / trips;
+        slot = thisDay == day && i > 0 ? slot + 1 : 0;
+        day = thisDay;
+        const std::int64_t start = newYear + static_cast<std::int64_t>(day) * 86400 + 7 * 3600 +
+                                   static_cast<std::int64_t>(slot) * 5400;
+        movra::Track& track = tracks[i];
+        double metres = 0.0;
+        for (std::size_t k = 0; k < count; ++k, ++next) {
+            const Fix& fix = fixes[next];
+            movra::TrackPoint point;
+            point.time = static_cast<std::int32_t>(start + static_cast<std::int64_t>(k));
+            point.lat = static_cast<float>(fix.lat);
+            point.lon = static_cast<float>(fix.lon);
+            point.speed = static_cast<float>(fix.speedKmh * 10.0);
+            point.altitude = static_cast<float>(fix.heightM);
+            if (!track.points.empty()) {
+                const movra::TrackPoint& last = track.points.back();
+                metres += movra::GridDistance(grid, last.lon, last.lat, point.lon, point.lat);
+            }
+            track.points.push_back(point);
+        }
+        movra::SummarizeTrack(track, metres);
+        track.usage = kUsages[i % 3];
+    }
+    return tracks;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: make_bench_inputs image --bytes N [--model ZI-770|DIV3000] FILE\n"
                  "       make_bench_inputs gpx --points N FILE\n"
-                 "       make_bench_inputs fixes --bytes N [--model ZI-770|DIV3000]\n");
+                 "       make_bench_inputs fixes --bytes N [--model ZI-770|DIV3000]\n"
+                 "       make_bench_inputs year-dat --points N --trips T FILE\n");
     return 2;
 }
 
@@ -124,14 +173,18 @@ int main(int argc, char** argv) {
     const std::string what = argv[1];
     std::size_t bytes = 0;
     std::size_t points = 0;
+    std::size_t trips = 0;
     MtkLayout layout = MtkLayout::Zi770;
     std::string path;
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
-        if ((argument == "--bytes" || argument == "--points" || argument == "--model") &&
+        if ((argument == "--bytes" || argument == "--points" || argument == "--model" ||
+             argument == "--trips") &&
             i + 1 < argc) {
             const std::string value = argv[++i];
-            if (argument == "--bytes") {
+            if (argument == "--trips") {
+                trips = std::strtoull(value.c_str(), nullptr, 10);
+            } else if (argument == "--bytes") {
                 bytes = std::strtoull(value.c_str(), nullptr, 10);
             } else if (argument == "--points") {
                 points = std::strtoull(value.c_str(), nullptr, 10);
@@ -158,6 +211,12 @@ int main(int argc, char** argv) {
         std::printf("%zu fixes, %zu trips\n", fixes.size(),
                     movra::emulator::SplitTrips(fixes).size());
         return 0;
+    }
+    if (what == "year-dat" && points > 0 && trips > 0 && trips <= points && !path.empty()) {
+        return WriteFile(path, movra::EncodeLogFile(YearOfTrips(points, trips),
+                                                    movra::SettingsRecord{}, false))
+                   ? 0
+                   : 1;
     }
     if (what == "gpx" && points > 0 && !path.empty()) {
         return WriteFile(path, GpxText(Drives(points))) ? 0 : 1;

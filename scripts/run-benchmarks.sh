@@ -2,7 +2,8 @@
 # Runs every benchmark of the ci build (build-ci, built by ./test.sh or
 # `cmake --build --preset ci`; MOVRA_BUILD_DIR names another build folder):
 # the Google Benchmark programs (build-ci/bench/bench_*), the whole-process
-# conversions against gpsbabel (bench/convert-*.sh), the window draw benchmark
+# conversions against gpsbabel (bench/convert-*.sh), the trip library's import
+# and year log (bench/library-*.sh), the window draw benchmark
 # (bench/window-draw.sh) and the check of the other outputs
 # (bench/check-outputs.sh). Every output of `movra` is compared with the
 # checksum kept in bench/expected-outputs.sha256.
@@ -42,7 +43,7 @@ for bench in "${benches[@]}"; do
     "$bench"
   fi
 done
-for script in bench/convert-*.sh bench/window-draw.sh bench/check-outputs.sh; do
+for script in bench/convert-*.sh bench/library-*.sh bench/window-draw.sh bench/check-outputs.sh; do
   echo "-- $(basename "$script")"
   bash "$script" | tee -a "$results"
 done
@@ -89,6 +90,26 @@ r = "dat-path-csv"
 add("that .dat (1M points) → path CSV",
     "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]), "—", "",
     "≤ 0.4 s", num(r, "movra_s") <= 0.4)
+r = "library-import"
+ratio = num(r, "ratio")
+add("16 MiB ZI-770 memory image → trip library (import)",
+    "%.3f s, %s MiB" % (num(r, "import_s"), rows[r]["import_peak_mib"]), "—",
+    "%.2f× decode → .dat (%.3f s)" % (ratio, num(r, "dat_s")), "≤ 2×", ratio <= 2)
+ratio = num(r, "size_ratio")
+add("that library file / the same trips as .dat",
+    "%s MiB / %s MiB" % (rows[r]["library_mib"], rows[r]["dat_mib"]), "—",
+    "%.2f×" % ratio, "≤ 1.5×", ratio <= 1.5)
+r = "library-year-log"
+y = rows[r]
+ratio = num(r, "ratio")
+add("log of a year from the library (%s trips, %s fixes) → .xlsx" % (y["trips"], y["points"]),
+    "%.3f s" % num(r, "library_s"), "—",
+    "%.2f× convert .dat → --vehicle-log (%.3f s)" % (ratio, num(r, "convert_s")), "≤ 1.5×",
+    ratio <= 1.5)
+ratio = num(r, "size_ratio")
+add("that year's library file / its .dat (imported in %.3f s)" % num(r, "import_s"),
+    "%s MiB / %s MiB" % (y["library_mib"], y["dat_mib"]), "—", "%.2f×" % ratio, "≤ 1.5×",
+    ratio <= 1.5)
 r = "window-draw"
 w = rows[r]
 add("window: 16 MiB memory (%s fixes, %s tracks) → every track drawn" % (w["fixes"], w["tracks"]),
