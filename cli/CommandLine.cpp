@@ -78,6 +78,25 @@ bool ValidModel(const std::string& model) {
 
 }  // namespace
 
+OptionArgument SplitOption(const std::string& argument) {
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string::npos) {
+        return OptionArgument{argument, std::nullopt};
+    }
+    return OptionArgument{argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+std::optional<std::string> OptionValue(const OptionArgument& option,
+                                       const std::vector<std::string>& arguments, std::size_t& i) {
+    if (option.inlineValue) {
+        return option.inlineValue;
+    }
+    if (i + 1 >= arguments.size()) {
+        return std::nullopt;
+    }
+    return arguments[++i];
+}
+
 std::optional<PickSpec> ParsePick(const std::string& text) {
     PickSpec pick;
     if (text == "all") {
@@ -180,13 +199,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
 
-        std::string value;
-        bool inlineValue = false;
-        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-            argument.resize(equals);
-            inlineValue = true;
-        }
+        const OptionArgument option = SplitOption(argument);
+        argument = option.name;
         const OptionSpec* known = FindOption(argument);
         if (known == nullptr) {
             return Fail("unknown option " + argument);
@@ -194,17 +208,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         if ((known->commands & Bit(command.kind)) == 0) {
             return Fail(argument + " does not go with " + commandWord);
         }
+        std::string value;
         if (known->takesValue) {
-            if (!inlineValue) {
-                if (i + 1 >= arguments.size()) {
-                    return Fail(argument + " needs a value");
-                }
-                value = arguments[++i];
-            }
-            if (value.empty()) {
+            const std::optional<std::string> given = OptionValue(option, arguments, i);
+            if (!given || given->empty()) {
                 return Fail(argument + " needs a value");
             }
-        } else if (inlineValue) {
+            value = *given;
+        } else if (option.inlineValue) {
             return Fail(argument + " takes no value");
         }
 

@@ -68,6 +68,19 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
+// Option words as `movra`'s parsers read them: "--name=value" is "--name"
+// with an inline value; the value of an option that takes one and has none
+// inline is the next argument.
+struct OptionArgument {
+    std::string name;
+    std::optional<std::string> inlineValue;
+};
+OptionArgument SplitOption(const std::string& argument);
+// The value of `option`: its inline one, else the next argument (`i` moves
+// on to it); nothing when there is none.
+std::optional<std::string> OptionValue(const OptionArgument& option,
+                                       const std::vector<std::string>& arguments, std::size_t& i);
+
 // "all", or a comma-separated list of row numbers from 0 ("0,2,5").
 std::optional<PickSpec> ParsePick(const std::string& text);
 

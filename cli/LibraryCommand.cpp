@@ -174,13 +174,8 @@ LibraryParse ParseLibraryCommandLine(const std::vector<std::string>& arguments) 
             positional.push_back(argument);
             continue;
         }
-        std::string value;
-        bool inlineValue = false;
-        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-            argument.resize(equals);
-            inlineValue = true;
-        }
+        const OptionArgument word = SplitOption(argument);
+        argument = word.name;
         const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
                                          [&](const Option& o) { return argument == o.name; });
         if (option == std::end(kOptions)) {
@@ -189,17 +184,14 @@ LibraryParse ParseLibraryCommandLine(const std::vector<std::string>& arguments) 
         if ((option->actions & action->bit) == 0) {
             return Refuse(argument + " does not go with library " + action->word);
         }
+        std::string value;
         if (option->takesValue) {
-            if (!inlineValue) {
-                if (i + 1 >= arguments.size()) {
-                    return Refuse(argument + " needs a value");
-                }
-                value = arguments[++i];
-            }
-            if (value.empty() && !option->emptyAllowed) {
+            const std::optional<std::string> given = OptionValue(word, arguments, i);
+            if (!given || (given->empty() && !option->emptyAllowed)) {
                 return Refuse(argument + " needs a value");
             }
-        } else if (inlineValue) {
+            value = *given;
+        } else if (word.inlineValue) {
             return Refuse(argument + " takes no value");
         }
         const std::string& name = argument;
