@@ -27,6 +27,7 @@
 #include "app/ExtendedSettings.h"
 #include "app/Profile.h"
 #include "app/SettingsFile.h"
+#include "app/TileCache.h"
 #include "tracks/SettingsRecord.h"
 
 namespace movra {
@@ -76,7 +77,7 @@ struct SettingsChoice {
 struct MapTileValues {
     std::string tileUrl = kDefaultTileUrl;  // empty: a plain background
     std::string attribution;                // empty: the page's own notice
-    std::uint64_t cacheLimitBytes = 0;      // 0: no tile is kept
+    std::uint64_t cacheLimitBytes = kDefaultTileCacheMegabytes * 1024 * 1024;  // 0: none kept
     bool operator==(const MapTileValues&) const = default;
 };
 
