@@ -14,12 +14,6 @@ namespace movra {
 
 namespace {
 
-// Event values are counts, sizes and offsets; the dialogs take int.
-int ToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
-
 std::string ReadingWaitText(std::size_t bytesRead, std::uint32_t total) {
     char text[128];
     std::snprintf(text, sizeof text, kReadingWaitFormat, static_cast<int>(bytesRead),
@@ -155,15 +149,15 @@ void DownloadSession::OnProtocolEvent(ProtocolEvent event, std::int64_t value) {
             break;
         case ProtocolEvent::HistoryDone:
             progress.CenterProgress();
-            progress.SetOverallPos(ToInt(value));
+            progress.SetOverallPos(ProgressValue(value));
             break;
         case ProtocolEvent::HistoryStart:
             progress.CenterProgress();
-            progress.SetItemRange(ToInt(value));
+            progress.SetItemRange(ProgressValue(value));
             break;
         case ProtocolEvent::HistoryProgress:
             progress.CenterProgress();
-            progress.SetItemPos(ToInt(value));
+            progress.SetItemPos(ProgressValue(value));
             break;
         case ProtocolEvent::DownloadComplete:
             OnDownloadComplete();
@@ -182,18 +176,18 @@ void DownloadSession::OnProtocolEvent(ProtocolEvent event, std::int64_t value) {
             OnMtkReadDone();
             break;
         case ProtocolEvent::DecodeStart:
-            progress.SetOverallRange(ToInt(value));
+            progress.SetOverallRange(ProgressValue(value));
             progress.SetAddressRange(0);
             services_.progress.ShowFor(SharedProgress::kDecoder);
             break;
         case ProtocolEvent::DecodeSector:
-            progress.SetOverallPos(ToInt(value));
+            progress.SetOverallPos(ProgressValue(value));
             break;
         case ProtocolEvent::SectorStart:
-            progress.SetItemRange(ToInt(value));
+            progress.SetItemRange(ProgressValue(value));
             break;
         case ProtocolEvent::SectorProgress:
-            progress.SetItemPos(ToInt(value));
+            progress.SetItemPos(ProgressValue(value));
             break;
         case ProtocolEvent::FastLinkRequest:
             supervisor_.OnFastLinkRequest();
@@ -250,7 +244,7 @@ void DownloadSession::OnHistoryList(std::int64_t count) {
     }
     ProgressDisplay& progress = services_.progress.display();
     progress.CenterProgress();
-    progress.SetOverallRange(ToInt(count));
+    progress.SetOverallRange(ProgressValue(count));
     progress.SetAddressRange(0);
     services_.ui.ShowLogFileListFromHistories(protocol_.histories());
 }

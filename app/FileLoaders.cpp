@@ -13,11 +13,6 @@ namespace movra {
 
 namespace {
 
-int ToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
-
 // The text of a file problem in the drive reader's closing message.
 std::string FileProblemText(LoadStatus status, std::size_t pointsKept) {
     switch (status) {
@@ -115,11 +110,11 @@ void FileLoaders::OnFileLoadEvent(FileLoadEvent event, std::int64_t value) {
             break;
         case FileLoadEvent::Length:
             progress.CenterProgress();
-            progress.SetItemRange(ToInt(value));
+            progress.SetItemRange(ProgressValue(value));
             break;
         case FileLoadEvent::Position:
             progress.CenterProgress();
-            progress.SetItemPos(ToInt(value));
+            progress.SetItemPos(ProgressValue(value));
             break;
     }
 }

@@ -1,7 +1,6 @@
 #include "app/MovraViewerController.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "tracks/Conversion.h"
@@ -278,8 +277,7 @@ void MovraViewerController::OnControllerEvent(ControllerEvent event, std::int64_
             loaders_.OnFileLoadEvent(FileLoadEvent::Opened, value);
             break;
         case ControllerEvent::AddressProgress:
-            services_.progress.SetAddressPos(static_cast<int>(std::clamp<std::int64_t>(
-                value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+            services_.progress.SetAddressPos(ProgressValue(value));
             break;
         case ControllerEvent::DriveFilesLoaded:
             loaders_.DriveFilesDone({}, 0);
