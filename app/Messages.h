@@ -54,10 +54,15 @@ inline constexpr const char* kSettingsCaption = "설정";
 // A format above with its one %s replaced by `value` (taken as it is, however
 // long and whatever it holds).
 inline std::string FormatMessage(std::string_view format, std::string_view value) {
-    std::string text(format);
-    if (const std::size_t at = text.find("%s"); at != std::string::npos) {
-        text.replace(at, 2, value);
+    const std::size_t at = format.find("%s");
+    if (at == std::string_view::npos) {
+        return std::string(format);
     }
+    std::string text;
+    text.reserve(format.size() - 2 + value.size());
+    text.append(format.substr(0, at));
+    text.append(value);
+    text.append(format.substr(at + 2));
     return text;
 }
 

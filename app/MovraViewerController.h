@@ -1,39 +1,43 @@
 #pragma once
 
-// The logic of the main window CMovraViewerDlg without a window: it owns the
-// tracks, the protocol state, the settings and the device session, reacts to
-// the logger's events (ProtocolEvent.h), its own (ControllerEvent.h) and the
-// file loaders' (FileLoadEvent in tracks/FileLoad.h) and carries out the
-// menu commands. It talks to the outside only through the interfaces in this
-// folder (the serial link among them), so the Qt window, the `movra` tool and the
-// tests drive the very same code.
+// The logic of the main window CMovraViewerDlg without a window: the
+// conversation. It takes the window's commands (and `movra`'s), the answers
+// of the dialogs and the panel, and what its collaborators report, and decides
+// what happens next: which question is asked, what is cleared, converted,
+// looked up, shown and saved. The work itself belongs to the collaborators:
+//
+//   SettingsStore     Setting.ini and the profile, the settings in memory
+//   TrackDocument     the tracks, their identities, the unsaved-work rule
+//   DownloadSession   the search, the logger's events, the memory decoder
+//   AddressChain      the start and end addresses of the tracks
+//   FileLoaders       .dat and GPX files, the files of a logger's drive
+//   TrackFiles        the open and save formats
+//   PlaceMemory       usage and purpose remembered by place
+//
+// It talks to the outside only through the interfaces in this folder (the
+// serial link among them), so the Qt window, the `movra` tool and the tests
+// drive the very same code.
 //
 // Threads: everything here runs on the UI thread. Workers (decoder, address
 // lookup, file loaders, drive-file loader) get copies of what they read and
 // report through the WorkerRunner; their reports do nothing once the
 // controller is gone.
-//
-// Reports come back late and in any order relative to the user's commands, so
-// nothing a worker asked about is found again by its index: every track gets
-// an identity of its own when it enters the list, and an address lookup
-// answers for that identity. A track that was cleared or merged away in the
-// meantime takes no answer.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "app/AddressChain.h"
 #include "app/AddressLookup.h"
 #include "app/ControllerEvent.h"
 #include "app/DeviceSessionSupervisor.h"
+#include "app/DownloadSession.h"
 #include "app/DriveRootProvider.h"
-#include "app/ExtendedSettings.h"
+#include "app/FileLoaders.h"
 #include "app/Messages.h"
 #include "app/PlaceMemory.h"
 #include "app/PortProvider.h"
@@ -41,7 +45,11 @@
 #include "app/ProgressDisplay.h"
 #include "app/SerialLink.h"
 #include "app/SessionObserver.h"
+#include "app/SettingsStore.h"
+#include "app/SharedProgress.h"
 #include "app/TimerService.h"
+#include "app/TrackDocument.h"
+#include "app/TrackFiles.h"
 #include "app/TrackViews.h"
 #include "app/UserInterface.h"
 #include "app/WaitDisplay.h"
@@ -56,35 +64,10 @@
 
 namespace movra {
 
-struct LoadResult;
-
 // The modes of the log file list dialog.
 enum class LogListMode : std::int32_t { None = 0, DeviceHistories = 1, DriveFiles = 2 };
 
-// The file kinds of the load command, in the order of its filter list
-// "Logs Files (*.dat)|*.dat|GPX Files (*.gpx) |*.gpx|All Files (*.*)|*.*||".
-enum class LoadFilter : int { LogFile = 0, Gpx = 1, AllFiles = 2 };
-
-// The file kinds of the save command. The first four are the filter list
-// "Logs Files (*.dat)|*.dat|파일리스트 (*.csv)|*.csv|경로추출 (*.csv)|*.csv|All Files (*.*)|*.*||"
-// in its order; Gpx is not in the window's dialog (`movra` writes it); the
-// dialog's fifth filter "업무용승용차 운행기록부 (*.xlsx)" is VehicleLog.
-enum class SaveFormat : int {
-    LogFile = 0,
-    FileListCsv = 1,
-    PathCsv = 2,
-    AllFiles = 3,
-    Gpx = 4,
-    VehicleLog = 5
-};
-
-// The format of the save dialog's filter at `filterIndex` (0-based).
-SaveFormat SaveFormatOfFilter(int filterIndex);
-
-class MovraViewerController : public ProtocolSink,
-                              public SerialLinkListener,
-                              public TimerListener,
-                              private SessionHost {
+class MovraViewerController : private DownloadSession::Host, private FileLoaders::Host {
 public:
     struct Services {
         SerialLink& link;
@@ -143,17 +126,19 @@ public:
     // "트랙 합치기": shows the track list for merging.
     void MergeTracksCommand();
     // "설정": the settings dialog; unless cancelled, SaveSettings and
-    // ApplySettings with its choice.
+    // ApplySettings with the store's reading of its answer.
     void SettingsCommand();
-    // Writes the settings file (the record's five values always, the others
-    // when changed) and the two profile values; tells the user when the file
-    // could not be written. False then.
+    // Writes the settings file and the two profile values (SettingsStore::Save);
+    // tells the user when the file could not be written. False then.
     bool SaveSettings(const SettingsChoice& choice);
     // The choice takes effect: the record, the later settings, the port mode
     // and the address service.
     void ApplySettings(const SettingsChoice& choice);
     // "프린트": the driving record report.
     void PrintCommand();
+    // The main window closes: what the user made of it is kept for the next
+    // start.
+    void RememberWindow(const WindowState& state) { settings_.WriteWindowState(state); }
 
     // Decodes a MediaTek memory image of `model` as if it had just been read
     // from a logger (`movra decode`).
@@ -181,154 +166,93 @@ public:
     void OnTrackUsageEdited(int index, const std::string& usage);
     void OnTrackPurposeEdited(int index, const std::string& purpose);
 
-    // ---- ProtocolSink (the protocol; the decoder's reports, posted back) ----
-    // The drive-file loader moves the overall bar with HistoryDone too.
-    void OnProtocolEvent(ProtocolEvent event, std::int64_t value) override;
-    void OnSentence(ProtocolEvent event, std::string_view sentence) override;
+    // The logger's events and sentences, as the protocol reports them to the
+    // download session.
+    void OnProtocolEvent(ProtocolEvent event, std::int64_t value) {
+        session_.OnProtocolEvent(event, value);
+    }
+    void OnSentence(ProtocolEvent event, std::string_view sentence) {
+        session_.OnSentence(event, sentence);
+    }
 
     // The controller's own events that carry one number (FileLoadStarted,
     // AddressProgress, DriveFilesLoaded); the others come with their payload
     // through their own methods and change nothing here.
     void OnControllerEvent(ControllerEvent event, std::int64_t value);
-    // A file loader's report, posted back: Opened puts the wait window up,
-    // Length and Position drive the progress bar's item range and steps.
-    void OnFileLoadEvent(FileLoadEvent event, std::int64_t value);
-
-    // ---- SerialLinkListener ----
-    void OnBytesArrived(const std::uint8_t* data, std::size_t count) override;
-    void OnLinkLost() override;
-
-    // ---- TimerListener ----
-    void OnTimer(int id) override;
+    // A file loader's report (FileLoaders::OnFileLoadEvent).
+    void OnFileLoadEvent(FileLoadEvent event, std::int64_t value) {
+        loaders_.OnFileLoadEvent(event, value);
+    }
 
     // ---- State ----
-    const std::vector<Track>& tracks() const { return model_.tracks; }
-    const std::vector<TrackPoint>& pointsOfInterest() const { return model_.pointsOfInterest; }
-    const std::vector<LogFileEntry>& driveFiles() const { return model_.driveFiles; }
-    const SettingsRecord& settings() const { return settings_; }
-    const ExtendedSettings& extendedSettings() const { return extended_; }
+    const std::vector<Track>& tracks() const { return document_.tracks(); }
+    const std::vector<TrackPoint>& pointsOfInterest() const {
+        return document_.model().pointsOfInterest;
+    }
+    const std::vector<LogFileEntry>& driveFiles() const { return document_.model().driveFiles; }
+    const SettingsStore& settingsStore() const { return settings_; }
+    const SettingsRecord& settings() const { return settings_.record(); }
+    const ExtendedSettings& extendedSettings() const { return settings_.extended(); }
     const PlaceMemory& placeMemory() const { return places_; }
     // The business-vehicle log of the tracks (the ticked ones with
     // `selectedOnly`) with the settings in memory.
     VehicleLog MakeVehicleLog(bool selectedOnly) const;
-    const LoggerProtocol& protocol() const { return protocol_; }
-    const DeviceSessionSupervisor& supervisor() const { return supervisor_; }
+    const LoggerProtocol& protocol() const { return session_.protocol(); }
+    const DeviceSessionSupervisor& supervisor() const { return session_.supervisor(); }
     // The index of the track whose addresses are being looked up.
-    int addressIndex() const { return addressIndex_; }
+    int addressIndex() const { return addresses_.index(); }
     const std::string& lastFilePath() const { return lastFilePath_; }
     // True while an address lookup chain, a decoder or a file loader is running.
-    bool busy() const { return addressChainRunning_ || pendingWorkers_ > 0; }
+    bool busy() const { return addresses_.running() || session_.decoding() || loaders_.running(); }
     // True while the address lookup chain runs.
-    bool LookingUpAddresses() const { return addressChainRunning_; }
+    bool LookingUpAddresses() const { return addresses_.running(); }
     // True while something read from a logger is still on its way into the
     // tracks: a decoder, the drive-file loader or the address lookup chain.
     bool ReadingFromLogger() const {
-        return addressChainRunning_ || decodersRunning_ > 0 || driveLoadersRunning_ > 0;
+        return addresses_.running() || session_.decoding() || loaders_.readingDrive();
     }
 
-    // Whether closing now would lose work: there are tracks, and either
-    //  - they differ from the tracks as they were last saved or loaded, or
-    //  - a read from a logger is still turning into tracks (ReadingFromLogger).
-    // "As last saved or loaded" is the track list after the last .dat save that
-    // wrote every track (all tracks, or the ticked ones when every track is
-    // ticked), the last clear (an empty list), or a .dat or GPX load that
-    // appended to a list that was itself as saved. Compared are every text and
-    // every point; the tick and the colour are not kept in a file and do not
-    // count. So usage and purpose edits, merges, downloads, drive reads and
-    // address lookups make it true, and an edit undone makes it false again;
-    // a CSV or GPX export and a .dat save of only some tracks leave it as it is.
+    // Whether closing now would lose work (TrackDocument::HasUnsavedWork with
+    // ReadingFromLogger).
     bool HasUnsavedChanges() const;
 
 private:
-    // SessionHost
+    // DownloadSession::Host
+    void OnHistoriesRead(const std::vector<DecodedRecord>& records) override;
+    void OnMemoryDecoded(std::vector<DecodedRecord> records) override;
     void OnSessionEnded(SessionOutcome outcome) override;
-    void OnDeviceLost() override;
+    // FileLoaders::Host
+    void OnFileLoaded(LoadResult result, bool waitShown) override;
+    void OnDriveFileRead(Track track) override;
+    void OnDriveFilesLoaded(const std::vector<std::string>& problems, int tracksRead) override;
 
-    // Event reactions.
-    void FirstCommand();
-    void OnHistoryList(std::int64_t count);
-    void OnDownloadComplete();
-    void OnMtkReadDone();
-    void OnDecodeDone(std::vector<DecodedRecord> decoded);
-    void OnAddressesResolved(std::uint64_t chain, std::uint64_t trackId, AddressRequest request);
-    void OnDriveFileRead(Track track);
-    void OnDriveFilesLoaded(const std::vector<std::string>& problems, int tracksRead);
-    void OnFileLoaded(LoadResult result, bool waitShown);
-    void OnTracksLoaded(std::vector<Track> loaded);
-
+    void OnAddressesDone();
     void ConfirmAndClear();
     void ClearTracks();
     void ConvertLogToTracks(const std::vector<DecodedRecord>& records);
-    void LookUpNextAddresses();
-    void FinishAddressLookup();
-    void EndAddressLookup();
-    void StartDecoder(std::vector<std::uint8_t> image, const LoggerModel* model);
-    void StartFileLoader(const std::string& path, bool gpx);
-    void StartDriveFileLoader();
-    void AbandonConversation();
+    void ConfigureAddressLookup();
 
-    // Track identities, kept beside `model_.tracks` (same length, same order).
-    void IdentifyNewTracks();
-    int IndexOfTrack(std::uint64_t id) const;
-    // The first track in list order still waiting for its lookup; the number
-    // of tracks when none is.
-    std::size_t NextPendingIndex() const;
-
-    // The progress window serves several jobs at once (a download, the
-    // decoder, the address lookups, the drive-file loader); it is hidden only
-    // when the last of them is done, so one that ends does not hide it from
-    // another that still runs.
-    enum ProgressUse : unsigned {
-        kProgressDownload = 1,
-        kProgressDecoder = 2,
-        kProgressAddresses = 4,
-        kProgressDriveFiles = 8,
-    };
-    void ShowProgressFor(unsigned use);
     // The panel and the map, when there are any. The map calls are built only
     // then: `movra` has no map and would throw them away.
     void FillPanel();
     void ShowOnMap(const std::function<std::vector<std::string>()>& calls);
     void DrawOnMap(const std::function<DrawingSequence()>& drawing);
-    void ReleaseProgress(unsigned use);
-    void WriteSentence(std::string_view sentence);
-    void ConfigureAddressLookup();
     void NotifyEnded(SessionOutcome outcome);
-    bool ValidTrackIndex(int index) const;
     void RememberPlaces(int index);
     void FillFromPlaces(std::size_t firstNewTrack);
 
     Services services_;
-    TrackModel model_;
-    SettingsRecord settings_;
-    ExtendedSettings extended_;
+    SettingsStore settings_;
+    TrackDocument document_;
     PlaceMemory places_;
     std::string placesPath_;
+    SharedProgress progress_;
+    DownloadSession session_;
+    AddressChain addresses_;
+    FileLoaders loaders_;
+
     std::size_t driveTracksFrom_ = 0;  // the first track the drive-file loader adds
-    LoggerProtocol protocol_;
-    DeviceSessionSupervisor supervisor_;
-
-    bool listening_ = false;
-    std::vector<std::uint64_t> trackIds_;
-    std::uint64_t nextTrackId_ = 1;
-
-    int addressIndex_ = 0;
-    std::uint64_t addressChain_ = 0;  // a new conversion or a clear starts a new one
-    bool addressChainRunning_ = false;
-    std::unordered_set<std::uint64_t> addressesPending_;  // tracks still to look up
-    unsigned progressUses_ = 0;
-    bool sessionWaitShown_ = false;  // the erase or memory read wait window is up
-
-    int pendingWorkers_ = 0;
-    int decodersRunning_ = 0;
-    int driveLoadersRunning_ = 0;
     std::string lastFilePath_;
-    std::vector<Track> savedTracks_;  // as last saved or loaded (HasUnsavedChanges)
-
-    // Reports of workers do nothing once the controller is gone; running jobs
-    // see the cancel flag and stop early.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace movra

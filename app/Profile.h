@@ -1,10 +1,14 @@
 #pragma once
 
 // The per-user profile: the two port values of section "SETTINGS" that the
-// settings dialog writes and the controller reads at set-up. The program keeps
-// them in QSettings("MOVRAWORKS", "MovraViewer").
+// settings dialog's OK writes and the program reads at set-up, and what the
+// user made of the main window (section "Window"). The program keeps them in
+// QSettings("MOVRAWORKS", "MovraViewer"); only the settings store
+// (SettingsStore.h) reads and writes them.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace movra {
 
@@ -25,6 +29,22 @@ public:
     virtual void WriteInt(const std::string& section, const std::string& key, int value) = 0;
     virtual void WriteString(const std::string& section, const std::string& key,
                              const std::string& value) = 0;
+
+    // Values of the window's memory, in the types the profile has always kept
+    // them: bytes, a list of texts, a number. Nothing when the key is missing
+    // (or, for the number, not one).
+    virtual std::optional<std::string> ReadBytes(const std::string& section,
+                                                 const std::string& key) = 0;
+    virtual void WriteBytes(const std::string& section, const std::string& key,
+                            const std::string& bytes) = 0;
+    virtual std::vector<std::string> ReadList(const std::string& section,
+                                              const std::string& key) = 0;
+    virtual void WriteList(const std::string& section, const std::string& key,
+                           const std::vector<std::string>& list) = 0;
+    virtual std::optional<double> ReadDouble(const std::string& section,
+                                             const std::string& key) = 0;
+    virtual void WriteDouble(const std::string& section, const std::string& key, double value) = 0;
+    virtual void Remove(const std::string& section, const std::string& key) = 0;
 };
 
 }  // namespace movra

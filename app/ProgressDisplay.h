@@ -6,7 +6,17 @@
 // with a status line, the tests with a recorder. All calls come on the UI
 // thread.
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace movra {
+
+// Event values are counts, sizes and offsets; the bars take int.
+inline int ProgressValue(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
 
 class ProgressDisplay {
 public:

@@ -324,23 +324,37 @@ bool SettingsFile::Write(std::string_view key, std::string_view value) const {
 }
 
 void SettingsFile::Load(SettingsRecord& record) const {
-    record = SettingsRecord{};
     // One read of the file for all five keys (a missing file gives every default).
     std::string file;
     if (ReadWholeFile(path_, file) != ReadOutcome::Read) {
         file.clear();
     }
-    auto text = [&file](const SettingKey& k, std::string& field) {
-        std::string value = ValueIn(file, k.key, k.readDefault);
-        if (!value.empty()) {
-            field = std::move(value);
+    record = RecordFromValues([&file](std::string_view key) -> std::optional<std::string> {
+        if (!FindProfileValue(file, kSettingsSection, key)) {
+            return std::nullopt;
+        }
+        return ValueIn(file, key, "");
+    });
+}
+
+SettingsRecord RecordFromValues(
+    const std::function<std::optional<std::string>(std::string_view key)>& text) {
+    SettingsRecord record;
+    const auto value = [&](const SettingKey& key) {
+        std::optional<std::string> found = text(key.key);
+        return found ? std::move(*found) : std::string(key.readDefault);
+    };
+    const auto field = [&](const SettingKey& key, std::string& into) {
+        std::string found = value(key);
+        if (!found.empty()) {
+            into = std::move(found);
         }
     };
-    text(kCarMileageKey, record.carMileage);
-    text(kOilBillKey, record.oilBill);
-    text(kEmployeeNumberKey, record.employeeNumber);
-    text(kEmployeeNameKey, record.employeeName);
-    const std::string cut = ValueIn(file, kTrackCutTimeKey.key, kTrackCutTimeKey.readDefault);
+    field(kCarMileageKey, record.carMileage);
+    field(kOilBillKey, record.oilBill);
+    field(kEmployeeNumberKey, record.employeeNumber);
+    field(kEmployeeNameKey, record.employeeName);
+    const std::string cut = value(kTrackCutTimeKey);
     if (!cut.empty()) {
         record.trackCutTime = LeadingInt32(cut);
     }
@@ -348,7 +362,7 @@ void SettingsFile::Load(SettingsRecord& record) const {
     // saved .dat head will carry.
     std::array<std::uint8_t, SettingsRecord::kSize> bytes{};
     record.Write(bytes.data());
-    record = SettingsRecord::Read(bytes.data());
+    return SettingsRecord::Read(bytes.data());
 }
 
 std::string ReadSetting(std::string_view key, std::string_view defaultValue) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,12 @@ public:
 private:
     std::string path_;
 };
+
+// The record from the five values (`text` gives each key's value, nullopt for
+// one that is missing): all zero first, then each non-empty value (the key's
+// default for a missing one) in its field, cut to what the fields hold.
+SettingsRecord RecordFromValues(
+    const std::function<std::optional<std::string>(std::string_view key)>& text);
 
 // The same on the program's settings file (DefaultSettingsFilePath()).
 std::string ReadSetting(std::string_view key, std::string_view defaultValue);

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ExtendedSettings.h"
+#include "app/SettingsStore.h"
 #include "protocol/Records.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
@@ -40,31 +40,6 @@ struct FileFilter {
 struct FileChoice {
     std::string path;
     int filterIndex = 0;  // 0-based index of the filter the user had chosen
-};
-
-// One value of the settings file as the settings dialog hands it back: the
-// text of its box in the form the file takes it, and whether the user changed
-// it from what the dialog showed.
-struct SettingValue {
-    std::string key;
-    std::string value;
-    bool changed = true;
-
-    bool operator==(const SettingValue&) const = default;
-};
-
-// What the settings dialog hands back on OK. The dialog stores nothing: the
-// controller writes the settings file and the two profile values from it.
-struct SettingsChoice {
-    SettingsRecord settings;
-    bool autoFindPort = true;  // the first connection option (search all ports)
-    std::string manualPort;    // the port chosen in the list (kept with either option)
-    // The vehicle log's data, the track split rule and AUTO_USAGE.
-    ExtendedSettings extended;
-    // Every box that belongs to the settings file, in the order they are
-    // written: the record's five, the map and address service, the later
-    // settings.
-    std::vector<SettingValue> fileValues;
 };
 
 class UserInterface {
@@ -92,10 +67,11 @@ public:
     virtual std::optional<FileChoice> ChooseFileToOpen(const std::vector<FileFilter>& filters) = 0;
     virtual std::optional<FileChoice> ChooseFileToSave(const std::vector<FileFilter>& filters) = 0;
 
-    // The settings dialog, modal, offering `ports` for the manual choice;
+    // The settings dialog, modal, showing `shown` and offering `ports` for
+    // the manual choice. OK hands back the boxes as the user left them;
     // nullopt when cancelled.
-    virtual std::optional<SettingsChoice> RunSettingsDialog(
-        const std::vector<std::string>& ports) = 0;
+    virtual std::optional<SettingsForm> RunSettingsDialog(
+        const SettingsForm& shown, const std::vector<std::string>& ports) = 0;
 
     // Fill the driving record report and show it, modeless.
     virtual void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) = 0;

@@ -63,4 +63,18 @@ void ThreadWorkerRunner::Serve() {
     }
 }
 
+void JobOwner::Run(Job job) {
+    workers_.Run([alive = std::weak_ptr<int>(alive_), cancel = cancel_,
+                  job = std::move(job)](const PostToUi& post) {
+        const Report report = [&post, alive](UiTask task) {
+            post([alive, task = std::move(task)] {
+                if (alive.lock()) {
+                    task();
+                }
+            });
+        };
+        job(report, *cancel);
+    });
+}
+
 }  // namespace movra

@@ -13,6 +13,7 @@
 // job a cancel flag that it sets when it is destroyed; a runner need not know
 // either.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -74,6 +75,31 @@ private:
     std::vector<std::thread> threads_;
     std::size_t idle_ = 0;  // threads waiting for a job that no Run has woken yet
     bool stopping_ = false;
+};
+
+// The controller's side of that promise. Each of its collaborators that starts
+// jobs owns one of these: a job started through it posts reports that run
+// only while the owner exists, and sees the cancel flag the owner sets when it
+// goes. Everything here is called on the UI thread; the job gets copies of what
+// it needs, never the owner.
+class JobOwner {
+public:
+    // Posts a task to the UI thread that runs only while the owner exists.
+    using Report = std::function<void(UiTask)>;
+    using Job = std::function<void(const Report& report, const std::atomic<bool>& cancel)>;
+
+    explicit JobOwner(WorkerRunner& workers) : workers_(workers) {}
+    ~JobOwner() { cancel_->store(true); }
+
+    JobOwner(const JobOwner&) = delete;
+    JobOwner& operator=(const JobOwner&) = delete;
+
+    void Run(Job job);
+
+private:
+    WorkerRunner& workers_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace movra

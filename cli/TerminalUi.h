@@ -74,7 +74,8 @@ public:
     std::optional<FileChoice> ChooseFileToSave(const std::vector<FileFilter>&) override {
         return std::nullopt;
     }
-    std::optional<SettingsChoice> RunSettingsDialog(const std::vector<std::string>&) override {
+    std::optional<SettingsForm> RunSettingsDialog(const SettingsForm&,
+                                                  const std::vector<std::string>&) override {
         return std::nullopt;
     }
     void ShowReport(const std::vector<Track>&, const SettingsRecord&) override {}

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Profile.h"
 
@@ -23,6 +24,16 @@ public:
     void WriteInt(const std::string& section, const std::string& key, int value) override;
     void WriteString(const std::string& section, const std::string& key,
                      const std::string& value) override;
+    std::optional<std::string> ReadBytes(const std::string& section,
+                                         const std::string& key) override;
+    void WriteBytes(const std::string& section, const std::string& key,
+                    const std::string& bytes) override;
+    std::vector<std::string> ReadList(const std::string& section, const std::string& key) override;
+    void WriteList(const std::string& section, const std::string& key,
+                   const std::vector<std::string>& list) override;
+    std::optional<double> ReadDouble(const std::string& section, const std::string& key) override;
+    void WriteDouble(const std::string& section, const std::string& key, double value) override;
+    void Remove(const std::string& section, const std::string& key) override;
 
 private:
     std::optional<std::string> manualPort_;

@@ -9,7 +9,10 @@
 
 namespace movra {
 
-CInPlaceCombo::CInPlaceCombo(CComboListCtrl* list) : QComboBox(list->viewport()), list_(list) {
+CInPlaceCombo::CInPlaceCombo(CComboListCtrl* list)
+    : QComboBox(list->viewport()),
+      list_(list),
+      session_(list, this, [this] { return currentText(); }) {
     setEditable(false);
     // The dropped list closes itself on Esc and on some other occasions
     // without calling hidePopup(); its window's hiding is what always comes.
@@ -22,13 +25,9 @@ CInPlaceCombo::CInPlaceCombo(CComboListCtrl* list) : QComboBox(list->viewport())
 
 void CInPlaceCombo::Start(int row, int column, const QStringList& choices, const QString& startText,
                           int selection, const QRect& cellRect, const QRect& dropRect) {
-    row_ = row;
-    column_ = column;
+    session_.Begin(row, column, startText);
     choices_ = choices;
-    startText_ = startText;
     dropRect_ = dropRect;
-    cancelled_ = false;
-    editing_ = true;
     setFont(list_->font());
     clear();
     addItems(choices_);
@@ -55,28 +54,6 @@ bool CInPlaceCombo::SelectString(const QString& text) {
     return false;
 }
 
-void CInPlaceCombo::Finish() {
-    if (!editing_) {
-        return;
-    }
-    editing_ = false;
-    const QString result = cancelled_ ? startText_ : currentText();
-    const int row = row_;
-    const int column = column_;
-    row_ = -1;
-    column_ = -1;
-    list_->OnInPlaceEditEnded(row, column, result);
-    hide();
-}
-
-void CInPlaceCombo::ReturnFocus(bool cancel) {
-    if (cancel) {
-        cancelled_ = true;
-    }
-    list_->setFocus(Qt::OtherFocusReason);
-    Finish();
-}
-
 void CInPlaceCombo::showPopup() {
     popupOpen_ = true;
     QComboBox::showPopup();
@@ -91,22 +68,22 @@ void CInPlaceCombo::PopupClosed() {
     popupOpen_ = false;
     // Closing the dropped list ends the edit. The combo gets the focus back
     // from its popup after this returns, so the list takes it on the next turn.
-    if (editing_) {
+    if (session_.IsEditing()) {
         QPointer<CInPlaceCombo> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->editing_) {
-                self->ReturnFocus(false);
+            if (self && self->session_.IsEditing()) {
+                self->session_.ReturnFocus(false);
             }
         });
     }
 }
 
 bool CInPlaceCombo::eventFilter(QObject* watched, QEvent* event) {
-    if (editing_ && watched == view() && event->type() == QEvent::KeyPress &&
+    if (session_.IsEditing() && watched == view() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Esc in the dropped list cancels the edit as Esc on the combo does;
         // the list then closes itself.
-        cancelled_ = true;
+        session_.Cancel();
     } else if (popupOpen_ && watched == view()->parentWidget() && event->type() == QEvent::Hide) {
         PopupClosed();
     }
@@ -114,18 +91,8 @@ bool CInPlaceCombo::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CInPlaceCombo::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            ReturnFocus(false);
-            return;
-        case Qt::Key_Escape:
-            event->accept();
-            ReturnFocus(true);
-            return;
-        default:
-            QComboBox::keyPressEvent(event);
+    if (!session_.HandleKey(event)) {
+        QComboBox::keyPressEvent(event);
     }
 }
 
@@ -134,7 +101,7 @@ void CInPlaceCombo::focusOutEvent(QFocusEvent* event) {
     // Dropping the list down hands the focus to the popup (on some platforms
     // as a window of its own); the edit goes on.
     if (event->reason() != Qt::PopupFocusReason && !popupOpen_) {
-        Finish();
+        session_.Finish();
     }
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 // The drop-down list that CComboListCtrl places over a cell of a combo
-// column. It offers the choices the list's parent gave; when it loses the
-// focus (a choice was made, the dropped list closed, Enter, Esc, a click
-// elsewhere) it hands the chosen text to the list, or the starting text when
-// the edit was cancelled with Esc, and hides until the next edit.
+// column. It offers the choices the list's parent gave; its edit (one
+// InPlaceEditSession) ends when it loses the focus, a choice was made, the
+// dropped list closed, or with Enter or Esc.
 
 #include <QComboBox>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include "views/InPlaceEditSession.h"
 
 namespace movra {
 
@@ -31,13 +32,13 @@ public:
     // when there was one. An empty text selects nothing.
     bool SelectString(const QString& text);
 
-    void Finish();
+    void Finish() { session_.Finish(); }
 
-    bool IsEditing() const { return editing_; }
-    int row() const { return row_; }
-    int column() const { return column_; }
-    bool cancelled() const { return cancelled_; }
-    const QString& startText() const { return startText_; }
+    bool IsEditing() const { return session_.IsEditing(); }
+    int row() const { return session_.row(); }
+    int column() const { return session_.column(); }
+    bool cancelled() const { return session_.cancelled(); }
+    const QString& startText() const { return session_.startText(); }
     const QStringList& choices() const { return choices_; }
     const QRect& dropRect() const { return dropRect_; }
 
@@ -50,18 +51,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ReturnFocus(bool cancel);
     // The dropped list has closed, however it was closed: the edit ends on
     // the next turn of the event loop.
     void PopupClosed();
 
     CComboListCtrl* list_;
-    int row_ = -1;
-    int column_ = -1;
-    bool cancelled_ = false;
-    bool editing_ = false;
+    InPlaceEditSession session_;
     bool popupOpen_ = false;
-    QString startText_;
     QStringList choices_;
     QRect dropRect_;
 };

@@ -13,41 +13,24 @@
 
 namespace movra {
 
-CInPlaceEdit::CInPlaceEdit(CComboListCtrl* list) : QLineEdit(list->viewport()), list_(list) {
+CInPlaceEdit::CInPlaceEdit(CComboListCtrl* list)
+    : QLineEdit(list->viewport()), list_(list), session_(list, this, [this] { return text(); }) {
     setFrame(false);
     hide();
 }
 
 void CInPlaceEdit::Start(int row, int column, const QString& text, const QString& filter,
                          const QRect& rect) {
-    row_ = row;
-    column_ = column;
+    session_.Begin(row, column, text);
     filter_ = filter;
-    startText_ = text;
-    cancelled_ = false;
-    editing_ = true;
     setAcceptDrops(filter_.isEmpty());
     setFont(list_->font());
     setGeometry(rect);
     show();
     raise();
-    setText(startText_);
+    setText(text);
     selectAll();
     setFocus(Qt::OtherFocusReason);
-}
-
-void CInPlaceEdit::Finish() {
-    if (!editing_) {
-        return;
-    }
-    editing_ = false;
-    const QString result = cancelled_ ? startText_ : text();
-    const int row = row_;
-    const int column = column_;
-    row_ = -1;
-    column_ = -1;
-    list_->OnInPlaceEditEnded(row, column, result);
-    hide();
 }
 
 bool CInPlaceEdit::Accepts(const QString& filter, QChar c) {
@@ -71,29 +54,9 @@ void CInPlaceEdit::PasteFiltered() {
     insert(text);
 }
 
-void CInPlaceEdit::ReturnFocus(bool cancel) {
-    if (cancel) {
-        cancelled_ = true;
-    }
-    list_->setFocus(Qt::OtherFocusReason);
-    // Where no focus change is delivered (the window is not active), the edit
-    // still ends here.
-    Finish();
-}
-
 void CInPlaceEdit::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            ReturnFocus(false);
-            return;
-        case Qt::Key_Escape:
-            event->accept();
-            ReturnFocus(true);
-            return;
-        default:
-            break;
+    if (session_.HandleKey(event)) {
+        return;
     }
     if (event->matches(QKeySequence::Paste)) {
         event->accept();
@@ -134,7 +97,7 @@ void CInPlaceEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // The editor's own context menu takes the focus for a moment; that is no end.
     if (event->reason() != Qt::PopupFocusReason) {
-        Finish();
+        session_.Finish();
     }
 }
 

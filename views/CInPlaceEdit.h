@@ -1,9 +1,8 @@
 #pragma once
 
-// The one-line text editor that CComboListCtrl places over a cell. It lives
-// from the click that opens it to the moment it loses the focus; then it hands
-// its text to the list (the starting text when the edit was cancelled with
-// Esc) and hides until the next edit.
+// The one-line text editor that CComboListCtrl places over a cell. Its edit
+// (one InPlaceEditSession) lives from the click that opens it to Enter, Esc or
+// the moment it loses the focus.
 //
 // With a character filter set, typed characters outside it are refused with a
 // beep, and a paste goes ahead only when every character of the pasted text is
@@ -12,6 +11,8 @@
 
 #include <QLineEdit>
 #include <QString>
+
+#include "views/InPlaceEditSession.h"
 
 namespace movra {
 
@@ -28,13 +29,13 @@ public:
     void Start(int row, int column, const QString& text, const QString& filter, const QRect& rect);
 
     // Ends the edit as losing the focus does; nothing when no edit runs.
-    void Finish();
+    void Finish() { session_.Finish(); }
 
-    bool IsEditing() const { return editing_; }
-    int row() const { return row_; }
-    int column() const { return column_; }
-    bool cancelled() const { return cancelled_; }
-    const QString& startText() const { return startText_; }
+    bool IsEditing() const { return session_.IsEditing(); }
+    int row() const { return session_.row(); }
+    int column() const { return session_.column(); }
+    bool cancelled() const { return session_.cancelled(); }
+    const QString& startText() const { return session_.startText(); }
     const QString& filter() const { return filter_; }
 
     // Pastes the clipboard's text under the filter rule.
@@ -50,15 +51,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void ReturnFocus(bool cancel);
-
     CComboListCtrl* list_;
-    int row_ = -1;
-    int column_ = -1;
-    bool cancelled_ = false;
-    bool editing_ = false;
+    InPlaceEditSession session_;
     QString filter_;
-    QString startText_;
 };
 
 }  // namespace movra

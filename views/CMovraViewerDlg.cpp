@@ -31,7 +31,6 @@
 #include "views/ProgramImages.h"
 #include "views/SplitHandle.h"
 #include "views/Version.h"
-#include "views/WindowMemory.h"
 
 namespace movra {
 
@@ -63,8 +62,7 @@ constexpr ToolButton kToolButtons[] = {
 CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
     : QMainWindow(parent),
       lookup_(std::make_unique<platform::GeocodeLookup>()),
-      workers_(platform::QueuedPoster(&workerContext_)),
-      mapServer_(MapTileSettings::FromSettingsFile()) {
+      workers_(platform::QueuedPoster(&workerContext_)) {
     InitProgramImages();
     setWindowIcon(ApplicationIcon());
 
@@ -92,6 +90,10 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
                                         .views = this,
                                         .addresses = lookup_.get(),
                                         .observer = this});
+    // The map page and its tiles as the settings have them.
+    const SettingsStore& settings = controller_->settingsStore();
+    mapServer_.SetTiles(MapTileSettings::From(settings.MapTiles()));
+    map_->Navigate(MapPageAddress(mapServer_, settings.MapPageUrl()));
 
     // The dialog's size in dialog units, below the toolbar.
     QSize size = DialogUnitsToPixels(this, 777, 397);
@@ -101,9 +103,9 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
     }
     resize(size);
     // What the user made of the window last time.
-    const WindowMemory memory = WindowMemory::Load();
-    if (!memory.geometry.isEmpty()) {
-        restoreGeometry(memory.geometry);
+    const WindowState memory = settings.ReadWindowState();
+    if (!memory.geometry.empty()) {
+        restoreGeometry(QByteArray::fromStdString(memory.geometry));
     }
     mapShare_ = memory.split;
     panel_->SetUserColumnWidths(memory.columnWidths);
@@ -190,7 +192,6 @@ void CMovraViewerDlg::CreateChildWindows() {
 
     map_ = new CMapDlg(client_);
     map_->setObjectName(QStringLiteral("mapView"));
-    map_->Navigate(MapPageAddress(mapServer_));
     map_->show();
 
     panel_ = new CInfoDlg(client_);
@@ -298,7 +299,8 @@ void CMovraViewerDlg::OnCommand(int id) {
         case kCmdSettings: {
             controller_->SettingsCommand();
             // A new tile server shows at once, over the tracks already drawn.
-            const MapTileSettings tiles = MapTileSettings::FromSettingsFile();
+            const MapTileSettings tiles =
+                MapTileSettings::From(controller_->settingsStore().MapTiles());
             const bool newGround = tiles.tileUrl != mapServer_.tiles().tileUrl ||
                                    tiles.attribution != mapServer_.tiles().attribution;
             mapServer_.SetTiles(tiles);  // the tile cache's limit too
@@ -363,7 +365,7 @@ void CMovraViewerDlg::OnSplitDragged(int x) {
     if (w <= 0) {
         return;
     }
-    mapShare_ = WindowMemory::ClampSplit(double(x) / double(w));
+    mapShare_ = WindowState::ClampSplit(double(x) / double(w));
     LayOut();
 }
 
@@ -433,7 +435,8 @@ void CMovraViewerDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     if (setUp_) {
-        WindowMemory{saveGeometry(), mapShare_, panel_->userColumnWidths()}.Save();
+        controller_->RememberWindow(
+            WindowState{saveGeometry().toStdString(), mapShare_, panel_->userColumnWidths()});
     }
     // The child windows go with the program.
     for (QWidget* child : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(wait_),
@@ -630,14 +633,14 @@ std::optional<FileChoice> CMovraViewerDlg::ChooseFileToSave(
     return ChooseFile(true, filters);
 }
 
-std::optional<SettingsChoice> CMovraViewerDlg::RunSettingsDialog(
-    const std::vector<std::string>& ports) {
+std::optional<SettingsForm> CMovraViewerDlg::RunSettingsDialog(
+    const SettingsForm& shown, const std::vector<std::string>& ports) {
     if (settingsResponder_) {
-        if (std::optional<std::optional<SettingsChoice>> answer = settingsResponder_(ports)) {
+        if (std::optional<std::optional<SettingsForm>> answer = settingsResponder_(shown, ports)) {
             return *answer;
         }
     }
-    return CSettingDlg::Run(this, ports);
+    return CSettingDlg::Run(this, shown, ports);
 }
 
 void CMovraViewerDlg::ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) {

@@ -127,8 +127,8 @@ public:
         MessageButtons buttons)>;
     using FileResponder = std::function<std::optional<std::optional<FileChoice>>(
         bool save, const std::vector<FileFilter>& filters)>;
-    using SettingsResponder = std::function<std::optional<std::optional<SettingsChoice>>(
-        const std::vector<std::string>& ports)>;
+    using SettingsResponder = std::function<std::optional<std::optional<SettingsForm>>(
+        const SettingsForm& shown, const std::vector<std::string>& ports)>;
     void SetMessageResponder(MessageResponder responder) {
         messageResponder_ = std::move(responder);
     }
@@ -150,7 +150,8 @@ public:
     void SetCaption(const std::string& caption) override;
     std::optional<FileChoice> ChooseFileToOpen(const std::vector<FileFilter>& filters) override;
     std::optional<FileChoice> ChooseFileToSave(const std::vector<FileFilter>& filters) override;
-    std::optional<SettingsChoice> RunSettingsDialog(const std::vector<std::string>& ports) override;
+    std::optional<SettingsForm> RunSettingsDialog(const SettingsForm& shown,
+                                                  const std::vector<std::string>& ports) override;
     void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) override;
     void ShowReports(const std::vector<Track>& tracks, const SettingsRecord& settings,
                      const VehicleLog& vehicleLog) override;

@@ -11,105 +11,43 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <array>
 
-#include "app/Profile.h"
-#include "app/SettingsFile.h"
-#include "base/TextNumbers.h"
+#include "app/SettingsStore.h"
 #include "geocode/GeocodeConfig.h"
 #include "views/DialogSupport.h"
-#include "views/MapPageServer.h"
 
 namespace movra {
 
 namespace {
 
-struct RecordEdit {
-    CSettingDlg::Control id;
-    const SettingKey* key;
-};
-
-// The record's boxes in the order they are read and written.
-const std::array<RecordEdit, 5> kRecordEdits = {{
-    {CSettingDlg::CarMileageEdit, &kCarMileageKey},
-    {CSettingDlg::OilBillEdit, &kOilBillKey},
-    {CSettingDlg::EmployeeNumberEdit, &kEmployeeNumberKey},
-    {CSettingDlg::EmployeeNameEdit, &kEmployeeNameKey},
-    {CSettingDlg::TrackCutTimeEdit, &kTrackCutTimeKey},
-}};
-
-struct ServiceEdit {
+// The boxes typed into, by the settings file's key they show.
+struct BoxKey {
     CSettingDlg::Control id;
     std::string_view key;
-    std::string_view readDefault;
 };
 
-// The later settings typed into a box, in the order they are read and written.
-struct ExtendedEdit {
-    CSettingDlg::Control id;
-    const SettingKey* key;
-};
-
-const std::array<ExtendedEdit, 7> kExtendedEdits = {{
-    {CSettingDlg::CorpNameEdit, &kCorpNameKey},
-    {CSettingDlg::BizRegNumEdit, &kBizRegNumKey},
-    {CSettingDlg::DepartmentEdit, &kDepartmentKey},
-    {CSettingDlg::CarModelEdit, &kCarModelKey},
-    {CSettingDlg::CarNumberEdit, &kCarNumberKey},
-    {CSettingDlg::OdometerStartEdit, &kOdometerStartKey},
-    {CSettingDlg::TrackStopTimeEdit, &kTrackStopTimeKey},
+const std::array<BoxKey, 15> kBoxKeys = {{
+    {CSettingDlg::CarMileageEdit, kCarMileageKey.key},
+    {CSettingDlg::OilBillEdit, kOilBillKey.key},
+    {CSettingDlg::EmployeeNumberEdit, kEmployeeNumberKey.key},
+    {CSettingDlg::EmployeeNameEdit, kEmployeeNameKey.key},
+    {CSettingDlg::TrackCutTimeEdit, kTrackCutTimeKey.key},
+    {CSettingDlg::MapTileUrlEdit, kMapTileUrlSetting},
+    {CSettingDlg::GeocodeUrlEdit, kGeocodeUrlSetting},
+    {CSettingDlg::GeocodeKeyEdit, kGeocodeKeySetting},
+    {CSettingDlg::CorpNameEdit, kCorpNameKey.key},
+    {CSettingDlg::BizRegNumEdit, kBizRegNumKey.key},
+    {CSettingDlg::DepartmentEdit, kDepartmentKey.key},
+    {CSettingDlg::CarModelEdit, kCarModelKey.key},
+    {CSettingDlg::CarNumberEdit, kCarNumberKey.key},
+    {CSettingDlg::OdometerStartEdit, kOdometerStartKey.key},
+    {CSettingDlg::TrackStopTimeEdit, kTrackStopTimeKey.key},
 }};
-
-const std::array<ServiceEdit, 3> kServiceEdits = {{
-    {CSettingDlg::MapTileUrlEdit, kMapTileUrlSetting, kDefaultTileUrl},
-    {CSettingDlg::GeocodeUrlEdit, kGeocodeUrlSetting, kDefaultGeocodeUrl},
-    {CSettingDlg::GeocodeKeyEdit, kGeocodeKeySetting, kDefaultGeocodeKey},
-}};
-
-QString ProfileKey(const char* key) {
-    return QString::fromLatin1(kProfileSection) + QLatin1Char('/') + QString::fromLatin1(key);
-}
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Stores one value in the record as the settings reader does: a text goes
-// into its field, the cut time becomes its number; an empty value leaves the
-// field as it is (zero).
-void StoreInRecord(SettingsRecord& record, CSettingDlg::Control id, const std::string& value) {
-    if (value.empty()) {
-        return;
-    }
-    switch (id) {
-        case CSettingDlg::CarMileageEdit:
-            record.carMileage = value;
-            break;
-        case CSettingDlg::OilBillEdit:
-            record.oilBill = value;
-            break;
-        case CSettingDlg::EmployeeNumberEdit:
-            record.employeeNumber = value;
-            break;
-        case CSettingDlg::EmployeeNameEdit:
-            record.employeeName = value;
-            break;
-        case CSettingDlg::TrackCutTimeEdit:
-            record.trackCutTime = LeadingInt32(value);
-            break;
-        default:
-            break;
-    }
-}
-
-// Cuts the texts to what the record's fixed fields hold, so the report shows
-// what a saved .dat head will carry.
-SettingsRecord FitToFields(const SettingsRecord& record) {
-    std::array<std::uint8_t, SettingsRecord::kSize> bytes{};
-    record.Write(bytes.data());
-    return SettingsRecord::Read(bytes.data());
 }
 
 }  // namespace
@@ -267,52 +205,23 @@ QLineEdit* CSettingDlg::Edit(Control id) const {
     return qobject_cast<QLineEdit*>(control(id));
 }
 
-void CSettingDlg::Prepare(const std::vector<std::string>& ports) {
-    record_ = SettingsRecord{};
-    const SettingsFile file = SettingsFile::Default();
-    for (const RecordEdit& edit : kRecordEdits) {
-        const std::string value = file.Read(edit.key->key, edit.key->readDefault);
-        StoreInRecord(record_, edit.id, value);
-        Edit(edit.id)->setText(FromUtf8(value));
+void CSettingDlg::Prepare(const SettingsForm& shown, const std::vector<std::string>& ports) {
+    shown_ = shown;
+    for (const BoxKey& box : kBoxKeys) {
+        Edit(box.id)->setText(FromUtf8(shown.Text(box.key)));
     }
-    record_ = FitToFields(record_);
-
-    shownExtendedValues_.clear();
-    for (const ExtendedEdit& edit : kExtendedEdits) {
-        Edit(edit.id)->setText(FromUtf8(file.Read(edit.key->key, edit.key->readDefault)));
-    }
-    extended_ = LoadExtendedSettings(file);
-    trackSplit_->setCurrentIndex(extended_.split.mode == TrackSplitMode::Stop ? 1 : 0);
-    autoUsage_->setChecked(extended_.autoUsage);
-    for (Control id : {TrackSplitCombo, AutoUsageCheck}) {
-        shownExtendedValues_[id] = ExtendedValue(id);
-    }
-    for (const ExtendedEdit& edit : kExtendedEdits) {
-        shownExtendedValues_[edit.id] = ExtendedValue(edit.id);
-    }
-
-    shownServiceValues_.clear();
-    for (const ServiceEdit& edit : kServiceEdits) {
-        const QString value = FromUtf8(file.Read(edit.key, edit.readDefault));
-        Edit(edit.id)->setText(value);
-        shownServiceValues_[edit.id] = value;
-    }
+    trackSplit_->setCurrentIndex(shown.Text(kTrackSplitKey.key) == kTrackSplitStop ? 1 : 0);
+    autoUsage_->setChecked(shown.Text(kAutoUsageKey.key) == "1");
 
     ports_->clear();
     for (const std::string& port : ports) {
         ports_->addItem(FromUtf8(port));
     }
-
-    QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
-    const int index = profile.value(ProfileKey(kProfileAutoFindingComport), 0).toInt();
-    savedManualPort_ =
-        profile.value(ProfileKey(kProfileManualComport), QString::fromLatin1(kDefaultManualPort))
-            .toString();
     // The list starts at the port chosen last time when it is still there, so
     // an OK for another setting does not move the manual port to the first one.
-    const int saved = ports_->findText(savedManualPort_);
+    const int saved = ports_->findText(FromUtf8(shown.manualPort));
     ports_->setCurrentIndex(saved >= 0 ? saved : 0);
-    SetConnectionIndex(index == 0 ? 0 : 1);
+    SetConnectionIndex(shown.autoFindPort ? 0 : 1);
 }
 
 void CSettingDlg::SetConnectionIndex(int index) {
@@ -326,95 +235,34 @@ void CSettingDlg::SetConnectionIndex(int index) {
 std::string CSettingDlg::chosenPort() const {
     // With no port offered the saved port stays as it was.
     if (ports_->count() == 0 || ports_->currentIndex() < 0) {
-        return savedManualPort_.toStdString();
+        return shown_.manualPort;
     }
     return ports_->currentText().toStdString();
 }
 
-QString CSettingDlg::ExtendedValue(Control id) const {
-    switch (id) {
-        case TrackSplitCombo:
-            return QString::fromUtf8(trackSplit_->currentIndex() == 1 ? kTrackSplitStop.data()
-                                                                      : kTrackSplitTime.data());
-        case AutoUsageCheck:
-            return autoUsage_->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        default:
-            break;
+SettingsForm CSettingDlg::values() const {
+    SettingsForm form;
+    for (const BoxKey& box : kBoxKeys) {
+        form.texts[std::string(box.key)] = Edit(box.id)->text().toStdString();
     }
-    for (const ExtendedEdit& edit : kExtendedEdits) {
-        if (edit.id == id) {
-            const QString text = Edit(id)->text().trimmed();
-            return text.isEmpty() ? FromUtf8(std::string(edit.key->emptyValue)) : text;
-        }
-    }
-    return QString();
+    const bool stop = trackSplit_->currentIndex() == 1;
+    form.texts.insert_or_assign(std::string(kTrackSplitKey.key),
+                                std::string(stop ? kTrackSplitStop : kTrackSplitTime));
+    form.texts.insert_or_assign(std::string(kAutoUsageKey.key),
+                                std::string(autoUsage_->isChecked() ? "1" : "0"));
+    form.autoFindPort = connectionIndex_ == 0;
+    form.manualPort = chosenPort();
+    return form;
 }
 
-ExtendedSettings CSettingDlg::ExtendedFromControls() const {
-    ExtendedSettings settings;
-    const auto value = [this](Control id) { return ExtendedValue(id).toStdString(); };
-    settings.vehicle.corpName = value(CorpNameEdit);
-    settings.vehicle.bizRegNum = value(BizRegNumEdit);
-    settings.vehicle.department = value(DepartmentEdit);
-    settings.vehicle.carModel = value(CarModelEdit);
-    settings.vehicle.carNumber = value(CarNumberEdit);
-    settings.vehicle.odometerStart = value(OdometerStartEdit);
-    settings.split.mode = ParseTrackSplit(value(TrackSplitCombo));
-    settings.split.stopTime = ParseStopTime(value(TrackStopTimeEdit));
-    settings.autoUsage = ParseAutoUsage(value(AutoUsageCheck));
-    return settings;
-}
-
-SettingsChoice CSettingDlg::choice() const {
-    SettingsChoice choice;
-    choice.settings = record_;
-    choice.extended = extended_;
-    choice.autoFindPort = connectionIndex_ == 0;
-    choice.manualPort = chosenPort();
-    choice.fileValues = fileValues_;
-    return choice;
-}
-
-void CSettingDlg::accept() {
-    fileValues_.clear();
-    SettingsRecord record;
-    for (const RecordEdit& edit : kRecordEdits) {
-        std::string value = Edit(edit.id)->text().toStdString();
-        if (value.empty()) {
-            value = std::string(edit.key->emptyValue);
-        }
-        StoreInRecord(record, edit.id, value);
-        fileValues_.push_back({std::string(edit.key->key), value, true});
-    }
-    for (const ServiceEdit& edit : kServiceEdits) {
-        const QString value = Edit(edit.id)->text().trimmed();
-        fileValues_.push_back(
-            {std::string(edit.key), value.toStdString(), value != shownServiceValues_[edit.id]});
-    }
-    record_ = FitToFields(record);
-
-    const auto addExtended = [&](Control id, const SettingKey& key) {
-        const QString value = ExtendedValue(id);
-        fileValues_.push_back(
-            {std::string(key.key), value.toStdString(), value != shownExtendedValues_[id]});
-    };
-    for (const ExtendedEdit& edit : kExtendedEdits) {
-        addExtended(edit.id, *edit.key);
-    }
-    addExtended(TrackSplitCombo, kTrackSplitKey);
-    addExtended(AutoUsageCheck, kAutoUsageKey);
-    extended_ = ExtendedFromControls();
-    QDialog::accept();
-}
-
-std::optional<SettingsChoice> CSettingDlg::Run(QWidget* parent,
-                                               const std::vector<std::string>& ports) {
+std::optional<SettingsForm> CSettingDlg::Run(QWidget* parent, const SettingsForm& shown,
+                                             const std::vector<std::string>& ports) {
     CSettingDlg dialog(parent);
-    dialog.Prepare(ports);
+    dialog.Prepare(shown, ports);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return dialog.choice();
+    return dialog.values();
 }
 
 }  // namespace movra

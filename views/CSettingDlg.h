@@ -6,17 +6,14 @@
 // them the business-vehicle log's vehicle data, the rule that cuts a download
 // into tracks and the usage filled in from remembered places.
 //
-// Opening reads the settings file and the profile
-// (QSettings("MOVRAWORKS", "MovraViewer")). OK closes and hands back the
-// user's choice: the record, the connection option and port, and every value
-// for the settings file ("CAR_MILEAGE", "OIL_BILL", "EMPOLYEE_NUM",
-// "EMPOLYEE_NAME", "TRACK_CUT_TIME", the service settings, the later
-// settings), each marked whether the user changed it. The dialog stores
-// nothing: the controller writes the file and the profile values
-// "SETTINGS/AUTO_FINDING_COMPORT" and "SETTINGS/MANUAL_COMPORT". Cancel and
-// the close box hand back nothing.
+// The dialog is handed what to show (the settings store's SettingsForm: the
+// settings file's values and the profile's connection choice) and, on OK,
+// hands back the boxes as the user left them. It reads and stores nothing
+// itself: what an OK means, and which values are written, is the settings
+// store's. Cancel and the close box hand back nothing.
 //
-// Use: Run(parent, ports) — or Prepare(ports) and exec() — then choice().
+// Use: Run(parent, shown, ports) — or Prepare(shown, ports) and exec() — then
+// values().
 
 #include <QDialog>
 #include <QString>
@@ -25,9 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ExtendedSettings.h"
-#include "app/UserInterface.h"
-#include "tracks/SettingsRecord.h"
+#include "app/SettingsStore.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -75,45 +70,30 @@ public:
 
     explicit CSettingDlg(QWidget* parent = nullptr);
 
-    // Fills the dialog from the settings file and the profile, offering
-    // `ports` (in this order) for the manual choice.
-    void Prepare(const std::vector<std::string>& ports);
+    // Shows `shown`, offering `ports` (in this order) for the manual choice.
+    void Prepare(const SettingsForm& shown, const std::vector<std::string>& ports);
 
-    // After OK: the record as it will be stored, the connection option (0 =
-    // automatic search, 1 = manual port) and the port chosen in the list.
-    const SettingsRecord& settings() const { return record_; }
-    const ExtendedSettings& extended() const { return extended_; }
+    // The boxes as they stand: every value of the settings file by its key,
+    // the connection option and the port chosen in the list.
+    SettingsForm values() const;
+    // The connection option: 0 = automatic search, 1 = manual port.
     int connectionIndex() const { return connectionIndex_; }
     std::string chosenPort() const;
-    SettingsChoice choice() const;
 
-    // Runs the dialog modally; nullopt when cancelled.
-    static std::optional<SettingsChoice> Run(QWidget* parent,
-                                             const std::vector<std::string>& ports);
+    // Runs the dialog modally; the boxes on OK, nullopt when cancelled.
+    static std::optional<SettingsForm> Run(QWidget* parent, const SettingsForm& shown,
+                                           const std::vector<std::string>& ports);
 
     QWidget* control(Control id) const;
-
-public slots:
-    void accept() override;  // "확인": take the boxes' values, then close
 
 private:
     void SetConnectionIndex(int index);
     QLineEdit* Edit(Control id) const;
-    // The text the settings file gets for one of the later settings' controls.
-    QString ExtendedValue(Control id) const;
-    ExtendedSettings ExtendedFromControls() const;
 
-    SettingsRecord record_;
-    ExtendedSettings extended_;
-    std::vector<SettingValue> fileValues_;  // after OK
-    // What the later settings' controls showed when the dialog opened.
-    std::map<int, QString> shownExtendedValues_;
+    SettingsForm shown_;
     QComboBox* trackSplit_ = nullptr;
     QCheckBox* autoUsage_ = nullptr;
     int connectionIndex_ = 0;
-    QString savedManualPort_;
-    // What the service boxes showed when the dialog opened.
-    std::map<int, QString> shownServiceValues_;
     std::map<int, QWidget*> controls_;
     QButtonGroup* connection_ = nullptr;
     QComboBox* ports_ = nullptr;

@@ -8,7 +8,6 @@
 #include <QTcpServer>
 
 #include "app/JsString.h"
-#include "app/SettingsFile.h"
 #include "base/Trace.h"
 #include "views/MapTileRoute.h"
 
@@ -46,13 +45,11 @@ constexpr const char* kConfigPath = "/movraviewer_config.js";
 
 }  // namespace
 
-MapTileSettings MapTileSettings::FromSettingsFile() {
+MapTileSettings MapTileSettings::From(const MapTileValues& values) {
     MapTileSettings settings;
-    settings.tileUrl =
-        QString::fromStdString(ReadSetting(kMapTileUrlSetting, kDefaultTileUrl)).trimmed();
-    settings.attribution =
-        QString::fromStdString(ReadSetting(kMapTileAttributionSetting, "")).trimmed();
-    settings.cacheLimit = TileCacheLimitFromSetting(ReadSetting(kMapTileCacheSetting, ""));
+    settings.tileUrl = QString::fromStdString(values.tileUrl);
+    settings.attribution = QString::fromStdString(values.attribution);
+    settings.cacheLimit = values.cacheLimitBytes;
     return settings;
 }
 
@@ -155,8 +152,8 @@ QByteArray MapPageServer::ConfigScript() const {
     return QByteArray::fromStdString(script);
 }
 
-QUrl MapPageAddress(MapPageServer& server) {
-    const QString configured = QString::fromStdString(ReadSetting(kMapUrlSetting, "")).trimmed();
+QUrl MapPageAddress(MapPageServer& server, const std::string& mapUrl) {
+    const QString configured = QString::fromStdString(mapUrl);
     if (!configured.isEmpty()) {
         const QUrl url(configured);
         if (url.isValid()) {

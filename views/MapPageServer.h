@@ -19,7 +19,9 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "app/SettingsStore.h"
 #include "app/TileCache.h"
 
 class QHttpServer;
@@ -28,12 +30,6 @@ namespace movra {
 
 inline constexpr quint16 kMapPagePort = 9001;
 inline constexpr const char* kMapPagePath = "/movraviewer_map.htm";
-inline constexpr const char* kDefaultTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
-
-// Setting names in the settings file.
-inline constexpr const char* kMapUrlSetting = "MAP_URL";
-inline constexpr const char* kMapTileUrlSetting = "MAP_TILE_URL";
-inline constexpr const char* kMapTileAttributionSetting = "MAP_TILE_ATTRIBUTION";
 
 class MapTileRoute;
 
@@ -43,8 +39,8 @@ struct MapTileSettings {
     std::uint64_t cacheLimit = kDefaultTileCacheMegabytes * 1024 * 1024;  // bytes; 0: none
     QString cacheFolder;  // empty: the user's cache folder
 
-    // From the settings file.
-    static MapTileSettings FromSettingsFile();
+    // From the settings store's values.
+    static MapTileSettings From(const MapTileValues& values);
 };
 
 class MapPageServer : public QObject {
@@ -90,8 +86,8 @@ private:
     quint16 port_ = 0;
 };
 
-// The address the map view loads: the setting MAP_URL when it is set, else the
-// page of `server` (started on demand).
-QUrl MapPageAddress(MapPageServer& server);
+// The address the map view loads: `mapUrl` (the setting MAP_URL) when it is
+// set, else the page of `server` (started on demand).
+QUrl MapPageAddress(MapPageServer& server, const std::string& mapUrl);
 
 }  // namespace movra

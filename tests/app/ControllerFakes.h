@@ -302,11 +302,12 @@ public:
         journal_.push_back("dialog.save");
         return fileChoice;
     }
-    std::optional<SettingsChoice> RunSettingsDialog(
-        const std::vector<std::string>& ports) override {
+    std::optional<SettingsForm> RunSettingsDialog(const SettingsForm& shown,
+                                                  const std::vector<std::string>& ports) override {
+        settingsShown = shown;
         settingsPorts = ports;
         journal_.push_back("dialog.settings");
-        return settingsChoice;
+        return settingsForm;
     }
     void ShowReport(const std::vector<Track>& tracks, const SettingsRecord&) override {
         Log("report", static_cast<long long>(tracks.size()));
@@ -314,7 +315,10 @@ public:
 
     std::deque<MessageAnswer> answers;
     std::optional<FileChoice> fileChoice;
-    std::optional<SettingsChoice> settingsChoice;
+    // What the settings dialog hands back: the boxes the test filled in, the
+    // others as shown.
+    std::optional<SettingsForm> settingsForm;
+    SettingsForm settingsShown;
     std::vector<FileFilter> openFilters, saveFilters;
     std::vector<std::string> settingsPorts;
     std::vector<std::string> map;
@@ -440,7 +444,42 @@ public:
                      const std::string& value) override {
         values[section + "/" + key] = value;
     }
+    std::optional<std::string> ReadBytes(const std::string& section,
+                                         const std::string& key) override {
+        auto it = values.find(section + "/" + key);
+        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void WriteBytes(const std::string& section, const std::string& key,
+                    const std::string& bytes) override {
+        values[section + "/" + key] = bytes;
+    }
+    std::vector<std::string> ReadList(const std::string& section, const std::string& key) override {
+        auto it = lists.find(section + "/" + key);
+        return it == lists.end() ? std::vector<std::string>{} : it->second;
+    }
+    void WriteList(const std::string& section, const std::string& key,
+                   const std::vector<std::string>& list) override {
+        lists[section + "/" + key] = list;
+    }
+    std::optional<double> ReadDouble(const std::string& section, const std::string& key) override {
+        auto it = values.find(section + "/" + key);
+        if (it == values.end()) {
+            return std::nullopt;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(it->second.c_str(), &end);
+        return end != it->second.c_str() && *end == '\0' ? std::optional<double>(value)
+                                                         : std::nullopt;
+    }
+    void WriteDouble(const std::string& section, const std::string& key, double value) override {
+        values[section + "/" + key] = std::to_string(value);
+    }
+    void Remove(const std::string& section, const std::string& key) override {
+        values.erase(section + "/" + key);
+        lists.erase(section + "/" + key);
+    }
     std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> lists;
 };
 
 // Addresses made from the coordinates, so a test can tell which point was

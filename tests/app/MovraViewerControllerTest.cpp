@@ -926,14 +926,14 @@ TEST_F(ControllerTest, SettingsDialogChoicesTakeEffect) {
     EXPECT_EQ(rig.ui.settingsPorts, (Lines{"COM3", "COM9"}));
     EXPECT_TRUE(rig.controller->supervisor().autoFindPort());
 
-    SettingsChoice manual;
-    manual.settings.trackCutTime = 120;
+    SettingsForm manual;
+    manual.texts["TRACK_CUT_TIME"] = "120";
     manual.autoFindPort = false;
     manual.manualPort = "COM9";
     // A new address service: lookups from now on use it.
-    manual.fileValues = {{"GEOCODE_URL", "http://127.0.0.1:8081", true},
-                         {"GEOCODE_KEY", "other-key", true}};
-    rig.ui.settingsChoice = manual;
+    manual.texts["GEOCODE_URL"] = "http://127.0.0.1:8081";
+    manual.texts["GEOCODE_KEY"] = "other-key";
+    rig.ui.settingsForm = manual;
     rig.controller->SettingsCommand();
     EXPECT_EQ(rig.addresses.serviceUrl, "http://127.0.0.1:8081");
     EXPECT_EQ(rig.addresses.serviceKey, "other-key");
@@ -963,21 +963,26 @@ TEST_F(ControllerTest, SettingsOkWritesTheFileAndTheProfile) {
     std::ofstream(path, std::ios::binary)
         << "; written by hand\r\n[]\r\nOIL_BILL=1500\r\nGEOCODE_KEY=kept\r\n"
            "TRACK_SPLIT=stop\r\n\r\n[OTHER]\r\nOIL_BILL=elsewhere\r\n";
-    SettingsChoice choice;
+    SettingsForm choice;
     choice.autoFindPort = false;
     choice.manualPort = "/dev/ttyUSB1";
-    choice.fileValues = {{"CAR_MILEAGE", "12.5", false},  // the record's: written unchanged too
-                         {"OIL_BILL", "1600", true},
-                         {"EMPOLYEE_NUM", "-", false},
-                         {"EMPOLYEE_NAME", "김철수", true},
-                         {"TRACK_CUT_TIME", "0", false},
-                         {"MAP_TILE_URL", "https://tile.openstreetmap.org/{z}/{x}/{y}.png", false},
-                         {"GEOCODE_KEY", "kept", false},
-                         {"DEPARTMENT", "영업부", true},
-                         {"TRACK_SPLIT", "stop", false},
-                         {"AUTO_USAGE", "1", true}};
-    rig.ui.settingsChoice = choice;
+    choice.texts = {{"CAR_MILEAGE", "12.5"},  // the record's: written unchanged too
+                    {"OIL_BILL", "1600"},
+                    {"EMPOLYEE_NUM", "-"},
+                    {"EMPOLYEE_NAME", "김철수"},
+                    {"TRACK_CUT_TIME", "0"},
+                    {"MAP_TILE_URL", "https://tile.openstreetmap.org/{z}/{x}/{y}.png"},
+                    {"GEOCODE_KEY", "kept"},
+                    {"DEPARTMENT", "영업부"},
+                    {"TRACK_SPLIT", "stop"},
+                    {"AUTO_USAGE", "1"}};
+    rig.ui.settingsForm = choice;
     rig.controller->SettingsCommand();
+    // The dialog was shown the file's values.
+    EXPECT_EQ(rig.ui.settingsShown.Text("OIL_BILL"), "1500");
+    EXPECT_EQ(rig.ui.settingsShown.Text("GEOCODE_KEY"), "kept");
+    EXPECT_EQ(rig.ui.settingsShown.Text("TRACK_SPLIT"), "stop");
+    EXPECT_EQ(rig.ui.settingsShown.Text("CAR_MILEAGE"), "0.0");
 
     EXPECT_EQ(rig.Take(), (Lines{"dialog.settings"}));
     EXPECT_EQ(FileText(path),
@@ -992,8 +997,8 @@ TEST_F(ControllerTest, SettingsOkWritesTheFileAndTheProfile) {
 
     // The automatic option keeps the port chosen in the list.
     choice.autoFindPort = true;
-    choice.fileValues.clear();
-    rig.ui.settingsChoice = choice;
+    choice.texts.clear();
+    rig.ui.settingsForm = choice;
     rig.controller->SettingsCommand();
     EXPECT_EQ(rig.profile.values["SETTINGS/AUTO_FINDING_COMPORT"], "0");
     EXPECT_EQ(rig.profile.values["SETTINGS/MANUAL_COMPORT"], "/dev/ttyUSB1");
@@ -1001,7 +1006,7 @@ TEST_F(ControllerTest, SettingsOkWritesTheFileAndTheProfile) {
     // Cancel writes nothing.
     const std::string before = FileText(path);
     rig.profile.values.clear();
-    rig.ui.settingsChoice.reset();
+    rig.ui.settingsForm.reset();
     rig.controller->SettingsCommand();
     EXPECT_EQ(FileText(path), before);
     EXPECT_TRUE(rig.profile.values.empty());
@@ -1014,10 +1019,9 @@ TEST_F(ControllerTest, SettingsThatCannotBeSavedAreSaidOnceAndStillApply) {
     std::ofstream(rig.scratch.File("not-a-folder")) << "x";
     const std::string folder = rig.scratch.File("not-a-folder") + "/config";
     setenv("MOVRA_CONFIG_DIR", folder.c_str(), 1);
-    SettingsChoice choice;
-    choice.settings.trackCutTime = 600;
-    choice.fileValues = {{"CAR_MILEAGE", "0.0", false}, {"TRACK_CUT_TIME", "600", true}};
-    rig.ui.settingsChoice = choice;
+    SettingsForm choice;
+    choice.texts = {{"CAR_MILEAGE", "0.0"}, {"TRACK_CUT_TIME", "600"}};
+    rig.ui.settingsForm = choice;
     rig.controller->SettingsCommand();
     EXPECT_EQ(rig.Take(),
               (Lines{"dialog.settings",

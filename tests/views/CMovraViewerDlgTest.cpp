@@ -392,22 +392,29 @@ private slots:
 
     void settingsPrintAndAboutOpenTheirDialogs() {
         std::vector<std::string> offered;
-        SettingsChoice choice;
-        choice.settings.employeeName = "홍길동";
-        choice.settings.trackCutTime = 1800;
+        SettingsForm choice;
+        choice.texts["EMPOLYEE_NAME"] = "홍길동";
+        choice.texts["TRACK_CUT_TIME"] = "1800";
         choice.autoFindPort = false;
         choice.manualPort = "/dev/ttyUSB7";
-        window_->SetSettingsResponder([&](const std::vector<std::string>& ports)
-                                          -> std::optional<std::optional<SettingsChoice>> {
-            offered = ports;
-            return std::optional<SettingsChoice>(choice);
-        });
+        window_->SetSettingsResponder(
+            [&](const SettingsForm&, const std::vector<std::string>& ports)
+                -> std::optional<std::optional<SettingsForm>> {
+                offered = ports;
+                return std::optional<SettingsForm>(choice);
+            });
         qputenv("MOVRA_EXTRA_PORTS", "/dev/pts/movra-test");
         window_->action(CMovraViewerDlg::kCmdSettings)->trigger();
         qunsetenv("MOVRA_EXTRA_PORTS");
         QVERIFY(!offered.empty());
         QCOMPARE(offered.back(), std::string("/dev/pts/movra-test"));
-        QCOMPARE(window_->controller().settings(), choice.settings);
+        SettingsRecord expected;
+        expected.employeeName = "홍길동";
+        expected.employeeNumber = "-";
+        expected.oilBill = "0";
+        expected.carMileage = "0.0";
+        expected.trackCutTime = 1800;
+        QCOMPARE(window_->controller().settings(), expected);
         QCOMPARE(window_->controller().supervisor().manualPort(), std::string("/dev/ttyUSB7"));
 
         QVERIFY(LoadThroughCommand(WriteDat("a.dat", {MakeTrack(0, 5)})));

@@ -1,7 +1,8 @@
-// The settings dialog against a private settings folder and profile: what
-// opening shows, what OK hands back (the dialog itself stores nothing: the
-// controller writes the file and the profile), and that Cancel and the close
-// box hand back nothing.
+// The settings dialog against a private settings folder and profile, opened and
+// read as the window does it through the settings store: what opening shows,
+// what OK hands back and how the store takes it (the dialog itself reads and
+// stores nothing: the store reads and writes the file and the profile), and
+// that Cancel and the close box hand back nothing.
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,7 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "app/SettingsFile.h"
+#include "app/SettingsStore.h"
+#include "platform/QtProfile.h"
 #include "tests/views/GuiTestSupport.h"
 #include "views/CSettingDlg.h"
 
@@ -59,6 +61,26 @@ bool Changed(const SettingsChoice& choice, const char* key) {
     return false;
 }
 
+// The dialog shown what the settings store reads, as the window opens it.
+SettingsForm Open(CSettingDlg& dialog, const std::vector<std::string>& ports) {
+    platform::QtProfile profile;
+    const SettingsStore store(profile);
+    SettingsForm shown = store.Form();
+    dialog.Prepare(shown, ports);
+    return shown;
+}
+
+// How the settings store takes the dialog's boxes after `shown`.
+SettingsChoice Choice(const SettingsForm& shown, const SettingsForm& edited) {
+    platform::QtProfile profile;
+    const SettingsStore store(profile);
+    return store.Choose(shown, edited);
+}
+
+SettingsChoice Choice(const SettingsForm& shown, const CSettingDlg& dialog) {
+    return Choice(shown, dialog.values());
+}
+
 void SetProfile(const QVariant& autoFinding, const QVariant& manualPort) {
     QSettings profile(QStringLiteral("MOVRAWORKS"), QStringLiteral("MovraViewer"));
     profile.clear();
@@ -85,7 +107,7 @@ private slots:
     void missingFileShowsTheDefaultsAndOkHandsThemBack() {
         CSettingDlg dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("설정"));
-        dialog.Prepare({"COM1", "COM3"});
+        const SettingsForm dialogShown = Open(dialog, {"COM1", "COM3"});
         QCOMPARE(Text(dialog, CSettingDlg::CarMileageEdit), QStringLiteral("0.0"));
         QCOMPARE(Text(dialog, CSettingDlg::OilBillEdit), QStringLiteral("0"));
         QCOMPARE(Text(dialog, CSettingDlg::EmployeeNumberEdit), QStringLiteral("-"));
@@ -105,7 +127,7 @@ private slots:
         QVERIFY(!QFile::exists(SettingsPath()));
         QVERIFY(!ProfileValue("AUTO_FINDING_COMPORT").isValid());
 
-        const SettingsChoice choice = dialog.choice();
+        const SettingsChoice choice = Choice(dialogShown, dialog);
         // Every box of the file, in the order the file gets them.
         QStringList keys;
         for (const SettingValue& value : choice.fileValues) {
@@ -136,25 +158,25 @@ private slots:
             "[]\r\nCAR_MILEAGE=12.5\r\nOIL_BILL=1600\r\nEMPOLYEE_NUM=A-1024\r\n"
             "EMPOLYEE_NAME=\xB1\xE8\xC3\xB6\xBC\xF6\r\nTRACK_CUT_TIME=\r\n");
         CSettingDlg dialog;
-        dialog.Prepare({});
+        const SettingsForm dialogShown = Open(dialog, {});
         QCOMPARE(Text(dialog, CSettingDlg::EmployeeNameEdit), QStringLiteral("김철수"));
         // An empty cut time shows an empty box and counts 0.
         QCOMPARE(Text(dialog, CSettingDlg::TrackCutTimeEdit), QString());
-        QCOMPARE(dialog.settings().trackCutTime, 0);
-        QCOMPARE(dialog.settings().carMileage, std::string("12.5"));
+        QCOMPARE(Choice(dialogShown, dialog).settings.trackCutTime, 0);
+        QCOMPARE(Choice(dialogShown, dialog).settings.carMileage, std::string("12.5"));
 
         Edit(dialog, CSettingDlg::EmployeeNameEdit)->clear();
         Edit(dialog, CSettingDlg::CarMileageEdit)->clear();
         Edit(dialog, CSettingDlg::OilBillEdit)->clear();
         Edit(dialog, CSettingDlg::EmployeeNumberEdit)->setText(QStringLiteral("B-7"));
         dialog.accept();
-        const SettingsChoice choice = dialog.choice();
+        const SettingsChoice choice = Choice(dialogShown, dialog);
         QCOMPARE(Value(choice, "EMPOLYEE_NAME"), std::optional<std::string>("-"));
         QCOMPARE(Value(choice, "TRACK_CUT_TIME"), std::optional<std::string>("0"));
         QCOMPARE(Value(choice, "CAR_MILEAGE"), std::optional<std::string>("0.0"));
         QCOMPARE(Value(choice, "OIL_BILL"), std::optional<std::string>("0"));
         QCOMPARE(Value(choice, "EMPOLYEE_NUM"), std::optional<std::string>("B-7"));
-        const SettingsRecord& record = dialog.settings();
+        const SettingsRecord record = Choice(dialogShown, dialog).settings;
         QCOMPARE(record.employeeName, std::string("-"));
         QCOMPARE(record.employeeNumber, std::string("B-7"));
         QCOMPARE(record.trackCutTime, 0);
@@ -163,7 +185,7 @@ private slots:
 
     void trackTimeTakesDigitsOnly() {
         CSettingDlg dialog;
-        dialog.Prepare({});
+        const SettingsForm dialogShown = Open(dialog, {});
         QLineEdit* edit = Edit(dialog, CSettingDlg::TrackCutTimeEdit);
         edit->clear();
         dialog.show();
@@ -172,14 +194,15 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("1234"));
         QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         dialog.accept();
-        QCOMPARE(dialog.settings().trackCutTime, 1234);
-        QCOMPARE(Value(dialog.choice(), "TRACK_CUT_TIME"), std::optional<std::string>("1234"));
+        QCOMPARE(Choice(dialogShown, dialog).settings.trackCutTime, 1234);
+        QCOMPARE(Value(Choice(dialogShown, dialog), "TRACK_CUT_TIME"),
+                 std::optional<std::string>("1234"));
     }
 
     void connectionChoice() {
         SetProfile(1, QStringLiteral("COM7"));
         CSettingDlg dialog;
-        dialog.Prepare({"COM1", "COM3", "COM7"});
+        const SettingsForm dialogShown = Open(dialog, {"COM1", "COM3", "COM7"});
         // The manual option, with the port chosen last time.
         QVERIFY(Radio(dialog, CSettingDlg::ManualPortRadio)->isChecked());
         QVERIFY(dialog.control(CSettingDlg::PortCombo)->isEnabled());
@@ -192,7 +215,7 @@ private slots:
         QVERIFY(dialog.control(CSettingDlg::PortCombo)->isEnabled());
         Combo(dialog)->setCurrentIndex(1);
         dialog.accept();
-        const SettingsChoice choice = dialog.choice();
+        const SettingsChoice choice = Choice(dialogShown, dialog);
         QVERIFY(!choice.autoFindPort);
         QCOMPARE(choice.manualPort, std::string("COM3"));
         // Stored by the controller, not by the dialog.
@@ -201,19 +224,19 @@ private slots:
         // The port goes back even with automatic search chosen.
         SetProfile(1, QStringLiteral("COM3"));
         CSettingDlg again;
-        again.Prepare({"COM1", "COM3"});
+        const SettingsForm againShown = Open(again, {"COM1", "COM3"});
         QCOMPARE(Combo(again)->currentText(), QStringLiteral("COM3"));
         again.show();
         ClickRadio(Radio(again, CSettingDlg::AutoSearchRadio));
         again.accept();
-        QVERIFY(again.choice().autoFindPort);
-        QCOMPARE(again.choice().manualPort, std::string("COM3"));
+        QVERIFY(Choice(againShown, again).autoFindPort);
+        QCOMPARE(Choice(againShown, again).manualPort, std::string("COM3"));
 
         // With no port to offer, the saved port stays.
         CSettingDlg noPorts;
-        noPorts.Prepare({});
+        const SettingsForm noPortsShown = Open(noPorts, {});
         noPorts.accept();
-        QCOMPARE(noPorts.choice().manualPort, std::string("COM3"));
+        QCOMPARE(Choice(noPortsShown, noPorts).manualPort, std::string("COM3"));
     }
 
     void cancelAndCloseChangeNothing() {
@@ -222,7 +245,7 @@ private slots:
         const QByteArray before = FileBytes();
         for (int way = 0; way < 3; ++way) {
             CSettingDlg dialog;
-            dialog.Prepare({"COM1", "COM2"});
+            const SettingsForm dialogShown = Open(dialog, {"COM1", "COM2"});
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             Edit(dialog, CSettingDlg::OilBillEdit)->setText(QStringLiteral("9999"));
@@ -247,7 +270,7 @@ private slots:
         testing::WriteSettingsFile(
             "[]\r\nGEOCODE_URL=http://127.0.0.1:8080\r\nGEOCODE_KEY=s3cr3t\r\n");
         CSettingDlg dialog;
-        dialog.Prepare({});
+        const SettingsForm dialogShown = Open(dialog, {});
         QCOMPARE(Text(dialog, CSettingDlg::GeocodeUrlEdit),
                  QStringLiteral("http://127.0.0.1:8080"));
         // The key is there but masked.
@@ -258,7 +281,7 @@ private slots:
         key->setText(QStringLiteral("new-key"));
         Edit(dialog, CSettingDlg::MapTileUrlEdit)->clear();  // a plain background
         dialog.accept();
-        const SettingsChoice choice = dialog.choice();
+        const SettingsChoice choice = Choice(dialogShown, dialog);
         QCOMPARE(Value(choice, "GEOCODE_KEY"), std::optional<std::string>("new-key"));
         QVERIFY(Changed(choice, "GEOCODE_KEY"));
         QCOMPARE(Value(choice, "MAP_TILE_URL"), std::optional<std::string>(""));
@@ -284,7 +307,7 @@ private slots:
     // handed back with the choice.
     void laterSettings() {
         CSettingDlg missing;
-        missing.Prepare({});
+        const SettingsForm missingShown = Open(missing, {});
         for (CSettingDlg::Control id :
              {CSettingDlg::CorpNameEdit, CSettingDlg::BizRegNumEdit, CSettingDlg::DepartmentEdit,
               CSettingDlg::CarModelEdit, CSettingDlg::CarNumberEdit,
@@ -297,16 +320,17 @@ private slots:
         missing.accept();
         for (const char* key : {"CORP_NAME", "BIZ_REG_NUM", "DEPARTMENT", "CAR_MODEL", "CAR_NUMBER",
                                 "ODOMETER_START", "TRACK_SPLIT", "TRACK_STOP_TIME", "AUTO_USAGE"}) {
-            QVERIFY2(!Changed(missing.choice(), key), key);
+            QVERIFY2(!Changed(Choice(missingShown, missing), key), key);
         }
-        QCOMPARE(Value(missing.choice(), "TRACK_STOP_TIME"), std::optional<std::string>("300"));
-        QCOMPARE(missing.choice().extended, ExtendedSettings{});
+        QCOMPARE(Value(Choice(missingShown, missing), "TRACK_STOP_TIME"),
+                 std::optional<std::string>("300"));
+        QCOMPARE(Choice(missingShown, missing).extended, ExtendedSettings{});
 
         testing::WriteSettingsFile(
             "[]\r\nCORP_NAME=(\xC1\xD6)\xB8\xF0\xBA\xEA\xB6\xF3\r\n"
             "CAR_NUMBER=12\xB0\xA1 3456\r\nTRACK_SPLIT=stop\r\n");
         CSettingDlg dialog;
-        dialog.Prepare({});
+        const SettingsForm dialogShown = Open(dialog, {});
         QCOMPARE(Text(dialog, CSettingDlg::CorpNameEdit), QStringLiteral("(주)모브라"));
         QCOMPARE(SplitCombo(dialog)->currentIndex(), 1);
         QCOMPARE(SplitCombo(dialog)->itemText(1), QStringLiteral("정차 위치 기준"));
@@ -325,7 +349,7 @@ private slots:
         QCOMPARE(odometer->text(), QStringLiteral("12,345.6"));
         dialog.accept();
 
-        const SettingsChoice choice = dialog.choice();
+        const SettingsChoice choice = Choice(dialogShown, dialog);
         for (const char* key :
              {"DEPARTMENT", "ODOMETER_START", "TRACK_STOP_TIME", "AUTO_USAGE", "CAR_NUMBER"}) {
             QVERIFY2(Changed(choice, key), key);
@@ -348,8 +372,8 @@ private slots:
         QVERIFY(chosen.split == (TrackSplit{TrackSplitMode::Stop, 120}));
         QVERIFY(chosen.autoUsage);
         // The .dat head's record is what it was.
-        QCOMPARE(dialog.settings().employeeName, std::string("-"));
-        QCOMPARE(dialog.settings().trackCutTime, 3600);
+        QCOMPARE(Choice(dialogShown, dialog).settings.employeeName, std::string("-"));
+        QCOMPARE(Choice(dialogShown, dialog).settings.trackCutTime, 3600);
     }
 
     // The way the main window runs it: modal, answer handed back.
@@ -361,13 +385,17 @@ private slots:
                 ->setText(QStringLiteral("이영희"));
             dialog->accept();
         });
-        const std::optional<SettingsChoice> choice = CSettingDlg::Run(nullptr, {"COM2"});
-        QVERIFY(choice);
-        QCOMPARE(choice->settings.employeeName, std::string("이영희"));
-        QCOMPARE(Value(*choice, "EMPOLYEE_NAME"), std::optional<std::string>("이영희"));
+        platform::QtProfile profile;
+        const SettingsStore store(profile);
+        const SettingsForm shown = store.Form();
+        const std::optional<SettingsForm> boxes = CSettingDlg::Run(nullptr, shown, {"COM2"});
+        QVERIFY(boxes);
+        const SettingsChoice choice = store.Choose(shown, *boxes);
+        QCOMPARE(choice.settings.employeeName, std::string("이영희"));
+        QCOMPARE(Value(choice, "EMPOLYEE_NAME"), std::optional<std::string>("이영희"));
 
         QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
-        QVERIFY(!CSettingDlg::Run(nullptr, {"COM2"}));
+        QVERIFY(!CSettingDlg::Run(nullptr, shown, {"COM2"}));
     }
 
 private:
