@@ -50,6 +50,7 @@ void FileLoaders::LoadFile(const std::string& path, bool gpx) {
             };
         }
         LoadResult result = gpx ? LoadGpxFile(path, callbacks) : LoadLogFile(path, callbacks);
+        result.path = path;
         report([this, result = std::move(result), waitShown]() mutable {
             --filesLoading_;
             host_.OnFileLoaded(std::move(result), waitShown);

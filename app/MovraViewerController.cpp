@@ -1,6 +1,8 @@
 #include "app/MovraViewerController.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <utility>
 
 #include "tracks/Conversion.h"
@@ -47,7 +49,12 @@ void MovraViewerController::ReadLogCommand() {
 }
 
 void MovraViewerController::EraseLogCommand() {
-    const MessageAnswer answer = services_.ui.ShowMessage(kEraseQuestionText, kApplicationName,
+    std::string question = kEraseQuestionText;
+    if (TripKeeper* keeper = tripKeeper()) {
+        // Erasing is where a year is lost: say whether the last read is kept.
+        question += "\n\n" + keeper->EraseNote();
+    }
+    const MessageAnswer answer = services_.ui.ShowMessage(question, kApplicationName,
                                                           MessageIcon::None, MessageButtons::YesNo);
     if (answer != MessageAnswer::No) {
         StartSession(PendingOperation::Erase);
@@ -217,11 +224,15 @@ void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
     if (ticked.size() < 2) {
         return;
     }
+    KeepAddresses();  // the parts' addresses, before they go
     const std::optional<TrackDocument::Merged> merged = document_.Merge(ticked);
     if (!merged) {
         return;
     }
     addresses_.Merged(merged->goneIds, merged->mergedId);
+    if (TripKeeper* keeper = tripKeeper()) {
+        keeper->Merged(merged->goneIds, merged->mergedId, document_.tracks().back());
+    }
     ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
     FillPanel();
     DrawOnMap([&] { return DrawingSequence(document_.tracks(), DrawOptions{}); });
@@ -241,12 +252,20 @@ void MovraViewerController::OnTrackFocused(int index) {
 
 void MovraViewerController::OnTrackUsageEdited(int index, const std::string& usage) {
     if (document_.SetUsage(index, usage)) {
+        if (TripKeeper* keeper = tripKeeper()) {
+            keeper->LabelsEdited(document_.IdAt(static_cast<std::size_t>(index)), usage,
+                                 std::nullopt);
+        }
         RememberPlaces(index);
     }
 }
 
 void MovraViewerController::OnTrackPurposeEdited(int index, const std::string& purpose) {
     if (document_.SetPurpose(index, purpose)) {
+        if (TripKeeper* keeper = tripKeeper()) {
+            keeper->LabelsEdited(document_.IdAt(static_cast<std::size_t>(index)), std::nullopt,
+                                 purpose);
+        }
         RememberPlaces(index);
     }
 }
@@ -309,6 +328,13 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
         document_.model(), records, settings_.record().trackCutTime, settings_.extended().split);
     document_.IdentifyNewTracks();
     FillFromPlaces(firstNewTrack);
+    if (TripKeeper* keeper = tripKeeper(); keeper != nullptr && result.tracksAdded > 0) {
+        const std::string& model = session_.protocol().reportedModel();
+        const bool kept = KeepNewTracks(
+            firstNewTrack, TripSource{SourceKind::Logger, model.empty() ? "logger" : model, 0});
+        keeper->NoteLoggerRead(std::span<const Track>(document_.tracks()).subspan(firstNewTrack),
+                               kept);
+    }
     if (result.tracksAdded == 0) {
         // Nothing to look up or show; the download's progress display must
         // not stay up waiting for a lookup that never starts.
@@ -322,6 +348,7 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
 }
 
 void MovraViewerController::OnAddressesDone() {
+    KeepAddresses();
     FillPanel();
     DrawOnMap([&] {
         return AddressLookupDoneDrawing(document_.tracks(), document_.model().pointsOfInterest);
@@ -332,6 +359,16 @@ void MovraViewerController::OnAddressesDone() {
 void MovraViewerController::OnDriveFileRead(Track track) {
     document_.tracks().push_back(std::move(track));
     document_.IdentifyNewTracks();
+    if (tripKeeper() != nullptr) {
+        const std::vector<LogFileEntry>& files = document_.model().driveFiles;
+        // The drive's root: "<root>/track/<file>".
+        const std::string root =
+            files.empty()
+                ? std::string()
+                : std::filesystem::path(files.front().path).parent_path().parent_path().string();
+        KeepNewTracks(document_.tracks().size() - 1,
+                      TripSource{SourceKind::Drive, root.empty() ? "logger drive" : root, 0});
+    }
 }
 
 void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& problems,
@@ -377,7 +414,21 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
             return FileLoadedDrawing(result.tracks, static_cast<int>(document_.tracks().size()));
         });
     }
+    const std::size_t firstLoaded = document_.tracks().size();
     document_.AppendLoaded(std::move(result.tracks));
+    if (tripKeeper() != nullptr && !result.path.empty()) {
+        std::int64_t modified = 0;
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(result.path, error);
+        if (!error) {
+            modified = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::file_clock::to_sys(time).time_since_epoch())
+                           .count();
+        }
+        KeepNewTracks(firstLoaded,
+                      TripSource{IsGpxFileName(result.path) ? SourceKind::Gpx : SourceKind::LogFile,
+                                 std::filesystem::path(result.path).filename().string(), modified});
+    }
     if (!document_.tracks().empty()) {
         FillPanel();
     }
@@ -397,7 +448,19 @@ void MovraViewerController::ConfirmAndClear() {
     if (document_.tracks().empty()) {
         return;
     }
-    const MessageAnswer answer = services_.ui.ShowMessage(kConfirmClearText, kApplicationName,
+    std::string question = kConfirmClearText;
+    if (TripKeeper* keeper = tripKeeper();
+        keeper != nullptr && document_.HasUnsavedWork(ReadingFromLogger())) {
+        // Work that is neither saved nor in the library goes with a Yes.
+        bool allKept = true;
+        for (std::size_t i = 0; allKept && i < document_.tracks().size(); ++i) {
+            allKept = keeper->TripOf(document_.IdAt(i)).has_value();
+        }
+        if (!allKept) {
+            question += "\n\n" + std::string(kClearLosesChangesText);
+        }
+    }
+    const MessageAnswer answer = services_.ui.ShowMessage(question, kApplicationName,
                                                           MessageIcon::None, MessageButtons::YesNo);
     if (answer == MessageAnswer::Yes) {
         ClearTracks();
@@ -407,12 +470,93 @@ void MovraViewerController::ConfirmAndClear() {
 void MovraViewerController::ClearTracks() {
     // Lookups still out are for tracks that are gone: the chain ends here, and
     // its answers land nowhere.
+    KeepAddresses();  // those that came before the chain ends
     addresses_.End();
+    if (TripKeeper* keeper = tripKeeper()) {
+        keeper->Forget();
+    }
     document_.Clear();
     if (services_.views != nullptr) {
         services_.views->ClearTrackList();
     }
     ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
+}
+
+// ---- The trip library ----
+
+TripKeeper* MovraViewerController::tripKeeper() {
+    if (services_.trips != nullptr) {
+        services_.trips->Configure(settings_.extended(), settings_.record(),
+                                   settings_.File().path());
+    }
+    return services_.trips;
+}
+
+bool MovraViewerController::KeepNewTracks(std::size_t first, const TripSource& source) {
+    TripKeeper* keeper = tripKeeper();
+    const std::vector<Track>& tracks = document_.tracks();
+    if (keeper == nullptr || first >= tracks.size()) {
+        return false;
+    }
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = first; i < tracks.size(); ++i) {
+        ids.push_back(document_.IdAt(i));
+    }
+    return keeper->Import(std::span<const Track>(tracks).subspan(first), ids, source).has_value();
+}
+
+void MovraViewerController::KeepAddresses() {
+    TripKeeper* keeper = tripKeeper();
+    if (keeper == nullptr) {
+        return;
+    }
+    const std::vector<Track>& tracks = document_.tracks();
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        keeper->AddressesKnown(document_.IdAt(i), tracks[i]);
+    }
+}
+
+bool MovraViewerController::SwitchVehicle(const Vehicle& vehicle) {
+    const SettingsForm shown = settings_.Form();
+    SettingsForm edited = shown;
+    edited.texts[std::string(kCarNumberKey.key)] = vehicle.number;
+    edited.texts[std::string(kCarModelKey.key)] = vehicle.model;
+    edited.texts[std::string(kDepartmentKey.key)] = vehicle.department;
+    edited.texts[std::string(kEmployeeNameKey.key)] = vehicle.driver;
+    edited.texts[std::string(kOdometerStartKey.key)] =
+        vehicle.odometerStart == 0 ? std::string() : TenthsText(vehicle.odometerStart);
+    const SettingsChoice choice = settings_.Choose(shown, edited);
+    const bool written = SaveSettings(choice);
+    ApplySettings(choice);
+    return written;
+}
+
+void MovraViewerController::OpenStoredTrips(const std::vector<TripId>& trips) {
+    TripKeeper* keeper = tripKeeper();
+    TripLibrary* library = keeper != nullptr ? keeper->Library() : nullptr;
+    if (library == nullptr || trips.empty()) {
+        return;
+    }
+    auto loaded = library->LoadTracks(trips);
+    if (!loaded) {
+        services_.ui.ShowMessage(loaded.error().message, kLibraryCaption, MessageIcon::Exclamation,
+                                 MessageButtons::Ok);
+        return;
+    }
+    ConfirmAndClear();
+    std::vector<Track> tracks = std::move(loaded).value();
+    for (Track& track : tracks) {
+        track.color = DrawTrackColor();
+    }
+    const std::size_t first = document_.tracks().size();
+    DrawOnMap([&] { return FileLoadedDrawing(tracks, static_cast<int>(first)); });
+    // They are kept in the library: nothing of them is unsaved work.
+    document_.AppendLoaded(std::move(tracks));
+    for (std::size_t i = first; i < document_.tracks().size(); ++i) {
+        keeper->Adopt(document_.IdAt(i), trips[i - first], document_.tracks()[i]);
+    }
+    FillPanel();
+    NotifyEnded(SessionOutcome::FilesLoaded);
 }
 
 // ---- Helpers ----

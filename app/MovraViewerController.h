@@ -13,6 +13,7 @@
 //   FileLoaders       .dat and GPX files, the files of a logger's drive
 //   TrackFiles        the open and save formats
 //   PlaceMemory       usage and purpose remembered by place
+//   TripKeeper        the trip library (the window's; `movra` has none)
 //
 // It talks to the outside only through the interfaces in this folder (the
 // serial link among them), so the Qt window, the `movra` tool and the tests
@@ -51,6 +52,7 @@
 #include "app/TrackDocument.h"
 #include "app/TrackFiles.h"
 #include "app/TrackViews.h"
+#include "app/TripKeeper.h"
 #include "app/UserInterface.h"
 #include "app/WaitDisplay.h"
 #include "app/WorkerRunner.h"
@@ -82,6 +84,9 @@ public:
         TrackViews* views = nullptr;         // null: no panel and no map (`movra`)
         AddressLookup* addresses = nullptr;  // null: addresses stay empty (`movra --no-geocode`)
         SessionObserver* observer = nullptr;
+        // null: nothing goes into the trip library (`movra`, which stores
+        // only when asked with --library)
+        TripKeeper* trips = nullptr;
     };
 
     explicit MovraViewerController(Services services);
@@ -139,6 +144,19 @@ public:
     // The main window closes: what the user made of it is kept for the next
     // start.
     void RememberWindow(const WindowState& state) { settings_.WriteWindowState(state); }
+
+    // ---- The trip library (with a TripKeeper) ----
+
+    // The keeper with the settings as they are now; null without one.
+    TripKeeper* tripKeeper();
+    // Makes `vehicle` the current one: its number, model, department, driver
+    // and ODOMETER_START become the settings' (written to the settings file).
+    // The next read or load goes in under it.
+    bool SwitchVehicle(const Vehicle& vehicle);
+    // Opens stored trips in the panel and on the map as a file load does
+    // (asking first whether to delete the loaded data); their edits go to the
+    // library again.
+    void OpenStoredTrips(const std::vector<TripId>& trips);
 
     // Decodes a MediaTek memory image of `model` as if it had just been read
     // from a logger (`movra decode`).
@@ -239,6 +257,10 @@ private:
     void DrawOnMap(const std::function<DrawingSequence()>& drawing);
     void NotifyEnded(SessionOutcome outcome);
     void RememberPlaces(int index);
+    // The trip library's part: the tracks from `first` on just entered the
+    // document (true when they went in), and the addresses known by now.
+    bool KeepNewTracks(std::size_t first, const TripSource& source);
+    void KeepAddresses();
     void FillFromPlaces(std::size_t firstNewTrack);
 
     Services services_;

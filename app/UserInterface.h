@@ -84,6 +84,10 @@ public:
         (void)vehicleLog;
         ShowReport(tracks, settings);
     }
+
+    // A passing note in the window's status line (what an import into the
+    // trip library added and skipped). A user interface without one drops it.
+    virtual void ShowStatus(const std::string& text) { (void)text; }
 };
 
 }  // namespace movra

@@ -54,6 +54,8 @@ struct LoadResult {
     // empty when all went well.
     std::string message;
     std::string caption;
+    // The file that was read (set by whoever started the load).
+    std::string path;
 };
 
 // The outcome of a save: the message box to show. `ok` false means the

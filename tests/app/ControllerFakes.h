@@ -312,8 +312,11 @@ public:
     void ShowReport(const std::vector<Track>& tracks, const SettingsRecord&) override {
         Log("report", static_cast<long long>(tracks.size()));
     }
+    // Status lines are kept apart: they are no step of the conversation.
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
 
     std::deque<MessageAnswer> answers;
+    std::vector<std::string> statuses;
     std::optional<FileChoice> fileChoice;
     // What the settings dialog hands back: the boxes the test filled in, the
     // others as shown.
