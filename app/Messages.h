@@ -51,6 +51,24 @@ inline constexpr const char* kSaveSelectedQuestionText =
 inline constexpr const char* kCannotSaveSettingsFormat = "설정 파일을 저장할 수 없습니다.\n%s";
 inline constexpr const char* kSettingsCaption = "설정";
 
+// The save command was asked for the business-vehicle log of the ticked
+// tracks only; %d is how many tracks that leaves out. The tax log counts every
+// trip, so the user is told what changes before it is written.
+inline constexpr const char* kVehicleLogLeavesOutFormat =
+    "운행기록부에 선택한 트랙만 넣으면 선택하지 않은 트랙 %d개가 빠집니다.\n"
+    "빠진 운행만큼 총주행거리와 업무사용비율이 달라지고, 계기판 거리는 빠진 운행을 건너뛰어 "
+    "이어집니다.\n선택한 트랙만으로 운행기록부를 저장하시겠습니까?";
+
+// A format with its one %d replaced by `count`.
+inline std::string FormatCount(std::string_view format, long long count) {
+    const std::size_t at = format.find("%d");
+    if (at == std::string_view::npos) {
+        return std::string(format);
+    }
+    return std::string(format.substr(0, at)) + std::to_string(count) +
+           std::string(format.substr(at + 2));
+}
+
 // A format above with its one %s replaced by `value` (taken as it is, however
 // long and whatever it holds).
 inline std::string FormatMessage(std::string_view format, std::string_view value) {

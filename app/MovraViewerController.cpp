@@ -98,6 +98,19 @@ void MovraViewerController::SaveLogFileCommand() {
     if (!choice) {
         return;
     }
+    if (SaveFormatOfFilter(choice->filterIndex) == SaveFormat::VehicleLog &&
+        answer == MessageAnswer::Yes) {
+        // The tax log counts every trip: leaving some out changes its totals
+        // and its ratio, which the user must know before it is written.
+        const auto unticked = std::count_if(document_.tracks().begin(), document_.tracks().end(),
+                                            [](const Track& t) { return t.selected == 0; });
+        if (unticked > 0 &&
+            services_.ui.ShowMessage(FormatCount(kVehicleLogLeavesOutFormat, unticked),
+                                     kSaveLogCaption, MessageIcon::Warning,
+                                     MessageButtons::YesNo) != MessageAnswer::Yes) {
+            return;
+        }
+    }
     SaveTracks(choice->path, SaveFormatOfFilter(choice->filterIndex), answer == MessageAnswer::Yes);
 }
 
@@ -158,8 +171,9 @@ void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
 }
 
 void MovraViewerController::PrintCommand() {
-    // The report window shows the ticked tracks, the log as well.
-    services_.ui.ShowReports(document_.tracks(), settings_.record(), MakeVehicleLog(true));
+    // The driving record shows the ticked tracks; the tax log lists every
+    // trip, whatever is ticked.
+    services_.ui.ShowReports(document_.tracks(), settings_.record(), MakeVehicleLog(false));
 }
 
 VehicleLog MovraViewerController::MakeVehicleLog(bool selectedOnly) const {

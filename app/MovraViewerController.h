@@ -204,6 +204,9 @@ public:
 
     // ---- State ----
     const std::vector<Track>& tracks() const { return document_.tracks(); }
+    // The identity of the track at `index` (TrackDocument), as the trip
+    // keeper knows it.
+    std::uint64_t trackId(std::size_t index) const { return document_.IdAt(index); }
     const std::vector<TrackPoint>& pointsOfInterest() const {
         return document_.model().pointsOfInterest;
     }

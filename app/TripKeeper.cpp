@@ -1,5 +1,6 @@
 #include "app/TripKeeper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -194,7 +195,9 @@ void TripKeeper::Merged(const std::vector<std::uint64_t>& goneIds, std::uint64_t
                         const Track& merged) {
     std::vector<TripId> parts;
     for (const std::uint64_t id : goneIds) {
-        if (const auto trip = TripOf(id)) {
+        // A file loaded twice gives two tracks of one stored trip.
+        if (const auto trip = TripOf(id);
+            trip && std::find(parts.begin(), parts.end(), *trip) == parts.end()) {
             parts.push_back(*trip);
         }
         trips_.erase(id);

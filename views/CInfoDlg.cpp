@@ -86,7 +86,8 @@ QStringList CInfoDlg::ItemTitles() {
 }
 
 QStringList CInfoDlg::UsageChoices() {
-    return {QStringLiteral("출퇴근용"), QStringLiteral("일반업무용")};
+    // The empty choice last: a usage chosen by mistake can be taken back.
+    return {QStringLiteral("출퇴근용"), QStringLiteral("일반업무용"), QString()};
 }
 
 CInfoDlg::CInfoDlg(QWidget* parent) : QWidget(parent) {

@@ -9,8 +9,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +28,7 @@
 #include "views/CProgressDlg.h"
 #include "views/CSettingDlg.h"
 #include "views/CTrackListDlg.h"
+#include "views/CTripLibraryDlg.h"
 #include "views/CWaitDlg.h"
 #include "views/DialogSupport.h"
 #include "views/ProgramImages.h"
@@ -77,6 +80,7 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
         return;
     }
     CreateChildWindows();
+    trips_ = std::make_unique<TripKeeper>(*this);
     controller_ = std::make_unique<MovraViewerController>(
         MovraViewerController::Services{.link = link_,
                                         .timers = timers_,
@@ -89,7 +93,8 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
                                         .profile = profile_,
                                         .views = this,
                                         .addresses = lookup_.get(),
-                                        .observer = this});
+                                        .observer = this,
+                                        .trips = trips_.get()});
     // The map page and its tiles as the settings have them.
     const SettingsStore& settings = controller_->settingsStore();
     mapServer_.SetTiles(MapTileSettings::From(settings.MapTiles()));
@@ -114,6 +119,7 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
     setWindowTitle(QString::fromLatin1(kVersionText));
     // The profile's port values, the settings file and the caption.
     controller_->SetUp();
+    CreateStatusLine();
     setUp_ = true;
 }
 
@@ -160,6 +166,7 @@ void CMovraViewerDlg::CreateMenu() {
     add(window, kCmdMapSmaller, QStringLiteral("맵화면 작게"));
     QMenu* track = menuBar()->addMenu(QStringLiteral("트랙(&T)"));
     add(track, kCmdMergeTracks, QStringLiteral("트랙 합치기"));
+    add(track, kCmdTripLibrary, QStringLiteral("운행기록 보관함(&L)..."));
     QMenu* help = menuBar()->addMenu(QStringLiteral("정보(&H)"));
     add(help, kCmdAbout, QStringLiteral("MovraViewer 정보(&A)..."));
 }
@@ -296,8 +303,12 @@ void CMovraViewerDlg::OnCommand(int id) {
         case kCmdPrint:
             controller_->PrintCommand();
             break;
+        case kCmdTripLibrary:
+            ShowTripLibrary();
+            break;
         case kCmdSettings: {
             controller_->SettingsCommand();
+            UpdateVehicleButton();
             // A new tile server shows at once, over the tracks already drawn.
             const MapTileSettings tiles =
                 MapTileSettings::From(controller_->settingsStore().MapTiles());
@@ -439,9 +450,10 @@ void CMovraViewerDlg::closeEvent(QCloseEvent* event) {
             WindowState{saveGeometry().toStdString(), mapShare_, panel_->userColumnWidths()});
     }
     // The child windows go with the program.
-    for (QWidget* child : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(wait_),
-                           static_cast<QWidget*>(report_), static_cast<QWidget*>(logFileList_),
-                           static_cast<QWidget*>(trackList_)}) {
+    for (QWidget* child :
+         {static_cast<QWidget*>(progress_), static_cast<QWidget*>(wait_),
+          static_cast<QWidget*>(report_), static_cast<QWidget*>(logFileList_),
+          static_cast<QWidget*>(trackList_), static_cast<QWidget*>(tripLibrary_)}) {
         if (child) {
             child->hide();
         }
@@ -472,7 +484,7 @@ void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
 MessageAnswer CMovraViewerDlg::ShowMessage(const std::string& text, const std::string& caption,
                                            MessageIcon icon, MessageButtons buttons) {
     // Files opened together stay together: the later ones join the first.
-    if (openedAFile_ && !fileBeingOpened_.isEmpty() && text == kConfirmClearText) {
+    if (openedAFile_ && !fileBeingOpened_.isEmpty() && text.rfind(kConfirmClearText, 0) == 0) {
         return MessageAnswer::No;
     }
     if (messageResponder_) {
@@ -536,6 +548,92 @@ MessageAnswer CMovraViewerDlg::ShowMessage(const std::string& text, const std::s
         return MessageAnswer::No;
     }
     return MessageAnswer::Cancel;
+}
+
+void CMovraViewerDlg::ShowStatus(const std::string& text) {
+    statusBar()->showMessage(Q(text), 15000);
+}
+
+// ---- The trip library ----
+
+void CMovraViewerDlg::CreateStatusLine() {
+    vehicleButton_ = new QToolButton(this);
+    vehicleButton_->setObjectName(QStringLiteral("vehicleButton"));
+    vehicleButton_->setPopupMode(QToolButton::InstantPopup);
+    vehicleButton_->setAutoRaise(true);
+    vehicleButton_->setToolTip(
+        QStringLiteral("지금 읽거나 불러오는 운행이 운행기록 보관함에 들어갈 차량"));
+    auto* menu = new QMenu(vehicleButton_);
+    // The library is opened only when the user looks at its vehicles.
+    connect(menu, &QMenu::aboutToShow, this, &CMovraViewerDlg::FillVehicleMenu);
+    vehicleButton_->setMenu(menu);
+    statusBar()->addPermanentWidget(vehicleButton_);
+    UpdateVehicleButton();
+}
+
+void CMovraViewerDlg::UpdateVehicleButton() {
+    if (!vehicleButton_ || !controller_) {
+        return;
+    }
+    const VehicleData& vehicle = controller_->extendedSettings().vehicle;
+    QString text =
+        QStringLiteral("차량: ") +
+        (vehicle.carNumber.empty() ? QStringLiteral("(번호 없음)") : Q(vehicle.carNumber));
+    if (!vehicle.carModel.empty()) {
+        text += QStringLiteral(" ") + Q(vehicle.carModel);
+    }
+    vehicleButton_->setText(text);
+}
+
+void CMovraViewerDlg::FillVehicleMenu() {
+    QMenu* menu = vehicleButton_->menu();
+    menu->clear();
+    TripKeeper* keeper = controller_->tripKeeper();
+    TripLibrary* library = keeper != nullptr ? keeper->Library() : nullptr;
+    if (library == nullptr) {
+        menu->addAction(QStringLiteral("운행기록 보관함을 사용하지 않습니다"))->setEnabled(false);
+        return;
+    }
+    keeper->CurrentVehicle();  // the settings' vehicle is one of them
+    auto vehicles = library->Vehicles();
+    const std::string current = controller_->extendedSettings().vehicle.carNumber;
+    for (const Vehicle& vehicle : vehicles.ok() ? *vehicles : std::vector<Vehicle>{}) {
+        QString text = vehicle.number.empty() ? QStringLiteral("(번호 없음)") : Q(vehicle.number);
+        if (!vehicle.model.empty()) {
+            text += QStringLiteral(" ") + Q(vehicle.model);
+        }
+        QAction* action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(vehicle.number == current);
+        connect(action, &QAction::triggered, this, [this, vehicle] {
+            controller_->SwitchVehicle(vehicle);
+            UpdateVehicleButton();
+        });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("새 차량은 [설정]에서 자동차등록번호를 입력합니다"))
+        ->setEnabled(false);
+}
+
+void CMovraViewerDlg::ShowTripLibrary() {
+    TripKeeper* keeper = controller_->tripKeeper();
+    if (keeper == nullptr || !keeper->enabled()) {
+        ShowMessage(
+            "운행기록 보관함을 사용하지 않도록 설정되어 있습니다 (Setting.ini의 LIBRARY=0).",
+            kLibraryCaption, MessageIcon::Information, MessageButtons::Ok);
+        return;
+    }
+    if (keeper->Library() == nullptr) {
+        return;  // the refused file was named when it was opened
+    }
+    if (!tripLibrary_) {
+        tripLibrary_ = new CTripLibraryDlg(*controller_, *this, report_, this);
+        tripLibrary_->hide();
+    }
+    tripLibrary_->Refresh();
+    CenterOver(tripLibrary_, this);
+    tripLibrary_->show();
+    tripLibrary_->raise();
 }
 
 void CMovraViewerDlg::FillTrackList(const std::vector<Track>& tracks) {

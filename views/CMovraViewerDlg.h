@@ -32,6 +32,7 @@
 #include "app/MovraViewerController.h"
 #include "app/SessionObserver.h"
 #include "app/TrackViews.h"
+#include "app/TripKeeper.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
 #include "platform/GeocodeLookup.h"
@@ -44,6 +45,7 @@
 
 class QAction;
 class QToolBar;
+class QToolButton;
 
 namespace movra {
 
@@ -54,6 +56,7 @@ class CWaitDlg;
 class CDrivingRecordDlg;
 class CLogFileListDlg;
 class CTrackListDlg;
+class CTripLibraryDlg;
 class SplitHandle;
 
 class CMovraViewerDlg : public QMainWindow,
@@ -75,6 +78,7 @@ public:
         kCmdMergeTracks = 32778,
         kCmdPrint = 32779,
         kCmdSettings = 32780,
+        kCmdTripLibrary = 32781,
         kCmdAbout = 57664,
     };
 
@@ -114,6 +118,13 @@ public:
     CDrivingRecordDlg* report() const { return report_; }
     CLogFileListDlg* logFileList() const { return logFileList_; }
     CTrackListDlg* trackListDialog() const { return trackList_; }
+    // "운행기록 보관함", made when first asked for.
+    CTripLibraryDlg* tripLibrary() const { return tripLibrary_; }
+    // The current vehicle in the status line; its menu switches it.
+    QToolButton* vehicleButton() const { return vehicleButton_; }
+    // The vehicles the button's menu offers: the library's (opened then).
+    void FillVehicleMenu();
+    void UpdateVehicleButton();
     MapPageServer& mapServer() { return mapServer_; }
 
     // Whether closing now would ask to save first: the controller's
@@ -155,6 +166,7 @@ public:
     void ShowReport(const std::vector<Track>& tracks, const SettingsRecord& settings) override;
     void ShowReports(const std::vector<Track>& tracks, const SettingsRecord& settings,
                      const VehicleLog& vehicleLog) override;
+    void ShowStatus(const std::string& text) override;
 
     // ---- TrackViews: the panel and the map view ----
     void FillTrackList(const std::vector<Track>& tracks) override;
@@ -174,6 +186,8 @@ private:
     void CreateMenu();
     bool CreateToolBar();
     void CreateChildWindows();
+    void CreateStatusLine();
+    void ShowTripLibrary();
     void LayOut();
     void SetMapEnlarged(bool enlarged);
     void OnSplitDragged(int x);
@@ -197,6 +211,7 @@ private:
     platform::QtTimerService timers_;
     ThreadWorkerRunner workers_;
     MapPageServer mapServer_;
+    std::unique_ptr<TripKeeper> trips_;
     std::unique_ptr<MovraViewerController> controller_;
 
     QWidget* client_ = nullptr;
@@ -209,6 +224,8 @@ private:
     CDrivingRecordDlg* report_ = nullptr;
     CLogFileListDlg* logFileList_ = nullptr;
     CTrackListDlg* trackList_ = nullptr;
+    CTripLibraryDlg* tripLibrary_ = nullptr;
+    QToolButton* vehicleButton_ = nullptr;
     SplitHandle* splitHandle_ = nullptr;
 
     bool setUp_ = false;

@@ -122,7 +122,7 @@ TEST_F(ControllerLogSplitPlacesTest, TheSaveDialogsFifthFilterWritesTheVehicleLo
     }
 }
 
-// The report window gets the log of the ticked tracks with the driving record.
+// The report window gets the log of every track with the driving record.
 class ReportUi : public RecordingUi {
 public:
     using RecordingUi::RecordingUi;
@@ -152,8 +152,11 @@ TEST_F(ControllerLogSplitPlacesTest, ThePrintCommandShowsBothRecords) {
     EXPECT_EQ(journal.back(), "report 2");  // the driving record gets every track, as ever
     ASSERT_TRUE(ui.shownLog);
     EXPECT_EQ(ui.shownLog->carNumber, "12AB");
-    ASSERT_EQ(ui.shownLog->rows.size(), 1u);  // the log only the ticked one
+    // The tax log lists every trip, ticked or not (a tick is for the map and
+    // the driving record): an unticked trip once dropped out of it silently.
+    ASSERT_EQ(ui.shownLog->rows.size(), 2u);
     EXPECT_EQ(ui.shownLog->rows[0].odometerBefore, 100);
+    EXPECT_EQ(ui.shownLog->rows[1].odometerBefore, ui.shownLog->rows[0].odometerAfter);
 }
 
 TEST_F(ControllerLogSplitPlacesTest, TheStopRuleIsChosenInTheSettings) {

@@ -20,6 +20,11 @@
 // At the end everything still pending runs in a random order, and at rest no
 // progress or wait window is up and the panel lists the tracks.
 //
+// With the trip library (the window's TripKeeper) every read, load, edit and
+// merge goes into it as well, and after every step each track the library
+// holds is stored under its own times, an edit is stored as made, and at rest
+// the library checks clean.
+//
 // The fixed seeds run with the suite; MOVRA_INTERLEAVING_SEEDS=N runs the
 // seeds 1 to N instead (a long exploration). A failure prints its seed and
 // its steps; a shrunk one belongs in InterleavingCases below.
@@ -43,6 +48,7 @@
 #include <vector>
 
 #include "app/Messages.h"
+#include "app/TripKeeper.h"
 #include "tests/app/ControllerFakes.h"
 #include "tracks/LogFile.h"
 
@@ -211,8 +217,24 @@ struct SharedFiles {
 // One random sequence against one controller.
 class Interleaving {
 public:
-    explicit Interleaving(std::uint32_t seed) : seed_(seed), rng_(seed), addresses_(rng_) {
-        rig_.CreateWith(&addresses_);
+    Interleaving(std::uint32_t seed, bool library = false)
+        : seed_(seed), rng_(seed), addresses_(rng_) {
+        if (library) {
+            ::unsetenv("MOVRA_LIBRARY");
+            std::ofstream(rig_.scratch.File("Setting.ini"), std::ios::binary)
+                << "[]\r\nLIBRARY_PATH=trips.sqlite\r\nCAR_NUMBER=12AB3456\r\n";
+            keeper_ = std::make_unique<TripKeeper>(
+                rig_.ui, TripKeeper::Options{.busyTimeoutMs = 2000, .clock = {}});
+            MovraViewerController::Services services =
+                RecordedServices(rig_.link, rig_.timers, rig_.workers, rig_.ui, rig_.ports,
+                                 rig_.drives, rig_.profile, &addresses_, &rig_.observer);
+            services.trips = keeper_.get();
+            rig_.controller = std::make_unique<MovraViewerController>(services);
+            rig_.controller->SetUp();
+            rig_.journal.clear();
+        } else {
+            rig_.CreateWith(&addresses_);
+        }
         MakeFiles();
     }
 
@@ -557,10 +579,12 @@ private:
             const std::string& usage = OneOf(kUsages);
             Note("usage of " + std::to_string(index) + " = \"" + usage + "\"");
             controller().OnTrackUsageEdited(index, usage);
+            CheckStoredLabel(index, usage, true);
         } else {
             const std::string& purpose = OneOf(kPurposes);
             Note("purpose of " + std::to_string(index) + " = \"" + purpose + "\"");
             controller().OnTrackPurposeEdited(index, purpose);
+            CheckStoredLabel(index, purpose, false);
         }
     }
 
@@ -630,9 +654,60 @@ private:
             return Fail(std::string("unsaved work is ") +
                         (expected ? "not reported" : "reported where there is none"));
         }
+        CheckLibrary();
+    }
+
+    // The library's side: each track it holds is stored under its own times.
+    void CheckLibrary() {
+        if (!keeper_ || !failure_.empty()) {
+            return;
+        }
+        TripLibrary* library = rig_.controller->tripKeeper()->Library();
+        if (library == nullptr) {
+            return Fail("the library could not be opened");
+        }
+        const std::vector<Track>& list = tracks();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::optional<TripId> trip = keeper_->TripOf(rig_.controller->trackId(i));
+            if (!trip) {
+                continue;
+            }
+            auto stored = library->FindTrip(*trip);
+            const auto times = TrackTimes(list[i]);
+            if (!stored.ok() || !stored->has_value() || !times ||
+                (*stored)->startTime != times->first || (*stored)->endTime != times->second) {
+                return Fail("track " + std::to_string(i) + " is not stored as trip " +
+                            std::to_string(*trip) + " under its own times");
+            }
+        }
+    }
+
+    void CheckStoredLabel(int index, const std::string& value, bool usage) {
+        if (!keeper_) {
+            return;
+        }
+        const std::optional<TripId> trip =
+            keeper_->TripOf(rig_.controller->trackId(static_cast<std::size_t>(index)));
+        TripLibrary* library = rig_.controller->tripKeeper()->Library();
+        if (!trip || library == nullptr) {
+            return;
+        }
+        auto stored = library->FindTrip(*trip);
+        if (!stored.ok() || !stored->has_value() ||
+            (usage ? (*stored)->usage : (*stored)->purpose) != value) {
+            Fail("the edit of track " + std::to_string(index) + " is not in the library");
+        }
     }
 
     void CheckAtRest() {
+        if (keeper_ != nullptr) {
+            if (TripLibrary* library = rig_.controller->tripKeeper()->Library()) {
+                auto checked = library->Check();
+                if (!checked.ok()) {
+                    return Fail("the library does not check clean: " + checked.error().english);
+                }
+            }
+        }
         if (controller().ReadingFromLogger()) {
             return Fail("at rest, a read from the logger still runs");
         }
@@ -654,6 +729,7 @@ private:
     }
 
     void Note(const std::string& step) { log_.push_back(step); }
+    std::unique_ptr<TripKeeper> keeper_;  // before the rig: the controller goes first
 
     void Fail(const std::string& what) {
         if (failure_.empty()) {
@@ -724,6 +800,21 @@ TEST(InterleavingTest, RandomSequencesKeepTheInvariants) {
             ADD_FAILURE() << failure;
             if (++failures >= 3) {
                 break;  // the first ones say enough
+            }
+        }
+    }
+}
+
+// The same with the trip library: fewer seeds, each import is a transaction
+// on the disk.
+TEST(InterleavingTest, RandomSequencesWithTheLibraryKeepTheInvariants) {
+    int failures = 0;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const std::string failure = Interleaving(seed, true).Run(kStepsPerSequence);
+        if (!failure.empty()) {
+            ADD_FAILURE() << failure;
+            if (++failures >= 3) {
+                break;
             }
         }
     }

@@ -214,6 +214,25 @@ private slots:
         QVERIFY(list()->hasFocus());
     }
 
+    // A usage once chosen could not be cleared: the list offers an empty
+    // choice after the two usages.
+    void aUsageIsClearedWithTheEmptyChoice() {
+        panel_->FillTrackList(Tracks(3));
+        QSignalSpy usage(panel_.get(), &CInfoDlg::trackUsageEdited);
+        QCOMPARE(list()->item(1, CInfoDlg::kUsageColumn)->text(), QStringLiteral("출퇴근용"));
+        Click(1, CInfoDlg::kUsageColumn);
+        CInPlaceCombo* combo = list()->inPlaceCombo();
+        QVERIFY(combo && combo->isVisible());
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(2), QString());
+        combo->setCurrentIndex(2);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(usage.count(), 1);
+        QCOMPARE(usage.at(0).at(0).toInt(), 1);
+        QCOMPARE(usage.at(0).at(1).toString(), QString());
+        QCOMPARE(list()->item(1, CInfoDlg::kUsageColumn)->text(), QString());
+    }
+
     void aChoiceFromTheDroppedListEndsTheEdit() {
         panel_->FillTrackList(Tracks(2));
         QSignalSpy usage(panel_.get(), &CInfoDlg::trackUsageEdited);

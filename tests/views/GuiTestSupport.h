@@ -48,6 +48,9 @@ inline void PrepareEnvironment() {
     qputenv("XDG_CONFIG_HOME", TestConfigDir().filePath(QStringLiteral("xdg")).toUtf8());
     // Map tiles, should a test ask for them, are kept in the run's folder too.
     qputenv("XDG_CACHE_HOME", TestConfigDir().filePath(QStringLiteral("cache")).toUtf8());
+    // The trip library too stays in the test's folder.
+    qputenv("XDG_DATA_HOME", TestConfigDir().filePath(QStringLiteral("data")).toUtf8());
+    qunsetenv("MOVRA_LIBRARY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "base/Cp949.h"
 #include "tests/tracks/XlsxReadBack.h"
 #include "tests/views/GuiTestSupport.h"
-#include "base/Cp949.h"
 #include "tracks/LogFile.h"
 #include "tracks/VehicleLogXlsx.h"
 #include "views/CComboListCtrl.h"
@@ -78,10 +78,15 @@ private slots:
 
         CMovraViewerDlg window;
         std::vector<std::string> notices;
+        std::vector<std::string> leftOut;
         window.SetMessageResponder([&](const std::string& text, const std::string&, MessageIcon,
                                        MessageButtons) -> std::optional<MessageAnswer> {
             if (text.rfind("선택한 항목만", 0) == 0) {
                 return MessageAnswer::Yes;  // the ticked tracks only
+            }
+            if (text.rfind("운행기록부에 선택한 트랙만", 0) == 0) {
+                leftOut.push_back(text);  // what that leaves out: yes, all the same
+                return MessageAnswer::Yes;
             }
             notices.push_back(text);
             return MessageAnswer::Ok;
@@ -108,6 +113,8 @@ private slots:
         QCOMPARE(CMovraViewerDlg::QtFilterText(offered[4]),
                  QStringLiteral("업무용승용차 운행기록부 (*.xlsx)"));
         QCOMPARE(notices, std::vector<std::string>{std::string(kVehicleLogSaved)});
+        QCOMPARE(leftOut.size(), std::size_t(1));
+        QVERIFY(leftOut[0].find("트랙 1개가 빠집니다") != std::string::npos);
         const QString xlsx = dir.filePath(QStringLiteral("운행기록부.xlsx"));
         const testing::XlsxSheet sheet = testing::ReadXlsx(xlsx.toStdString());
         QVERIFY2(sheet.read, sheet.output.c_str());
@@ -121,7 +128,8 @@ private slots:
         QCOMPARE(sheet.Number("G8"), 12.0);
         QCOMPARE(sheet.Text("A9"), std::string("합계"));  // the unticked errand is not there
 
-        // ---- "프린트": the report window offers both records. ----
+        // ---- "프린트": the report window offers both records; the log lists
+        // every trip, the unticked errand too (a tick is for the map). ----
         window.action(CMovraViewerDlg::kCmdPrint)->trigger();
         CDrivingRecordDlg* report = window.report();
         QVERIFY(report->isVisible());
@@ -136,11 +144,10 @@ private slots:
         QVERIFY(saved.wait(60000));
         QVERIFY(saved.first().at(1).toBool());
         const QString text = PdfText(pdf);
-        for (const char* word :
-             {"업무용승용차 운행기록부", "(주)모브라", "12가3456", "20010.0", "20022.0", "100.0"}) {
+        for (const char* word : {"업무용승용차 운행기록부", "(주)모브라", "12가3456", "20010.0",
+                                 "20013.0", "20025.0", "88.0", "개인 용무"}) {
             QVERIFY2(text.contains(QString::fromUtf8(word)), qPrintable(text));
         }
-        QVERIFY2(!text.contains(QStringLiteral("개인 용무")), qPrintable(text));
 
         // The driving record is still there, and printed on its own.
         report->ShowRecord(CDrivingRecordDlg::Record::DrivingRecord);

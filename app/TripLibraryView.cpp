@@ -1,0 +1,118 @@
+#include "app/TripLibraryView.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "base/LocalTime.h"
+#include "tracks/VehicleLog.h"
+
+namespace movra {
+
+namespace {
+
+std::string LocalText(std::int64_t instant) {
+    const std::optional<std::tm> tm = LocalCalendar(instant);
+    if (!tm) {
+        return "-";
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm->tm_year + 1900,
+                  tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec);
+    return text;
+}
+
+}  // namespace
+
+std::optional<LogPeriod> PeriodOf(const PeriodChoice& choice, int businessYearStart) {
+    switch (choice.kind) {
+        case PeriodKind::CalendarYear:
+            return LogPeriod::CalendarYear(choice.year);
+        case PeriodKind::BusinessYear:
+            return LogPeriod::BusinessYear(choice.year, businessYearStart);
+        case PeriodKind::Month:
+            return LogPeriod::Month(choice.year, choice.month);
+        case PeriodKind::Dates:
+            return LogPeriod::Dates(choice.from, choice.to);
+    }
+    return std::nullopt;
+}
+
+std::string PeriodText(const LogPeriod& period) {
+    return DateText(period.first) + " ~ " + DateText(period.last);
+}
+
+std::vector<TripRow> TripRows(const TripList& list) {
+    std::vector<TripRow> rows;
+    rows.reserve(list.trips.size());
+    for (const StoredTrip& trip : list.trips) {
+        TripRow row;
+        row.id = trip.id;
+        row.start = LocalText(trip.startTime);
+        row.end = LocalText(trip.endTime);
+        row.distance = TenthsText(MetresToTenths(trip.distanceMetres));
+        row.usage = trip.usage;
+        row.purpose = trip.purpose;
+        row.startAddress = trip.startAddress;
+        row.endAddress = trip.endAddress;
+        row.edited = trip.edited;
+        row.deleted = trip.deletedAt.has_value();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string TotalsText(const TripList& list) {
+    std::string text;
+    int trips = 0;
+    for (const UsageTotal& total : list.byUsage) {
+        if (!text.empty()) {
+            text += " · ";
+        }
+        text += (total.usage.empty() ? std::string("용도 없음") : total.usage) + " " +
+                std::to_string(total.trips) + "건 " + TenthsText(total.tenths) + " km";
+        trips += total.trips;
+    }
+    if (!text.empty()) {
+        text += "\n";
+    }
+    text += "합계 " + std::to_string(trips) + "건 " + TenthsText(list.totalTenths) +
+            " km · 업무용 " + TenthsText(list.businessTenths) + " km · 업무사용비율 " +
+            RatioText(list.businessRatio) + (list.businessRatio ? "%" : "");
+    return text;
+}
+
+std::optional<std::int64_t> ParseOdometerText(std::string_view text) {
+    std::int64_t whole = 0;
+    int digits = 0;
+    std::optional<int> tenth;
+    bool point = false;
+    for (const char c : text) {
+        if (c == ',' || (c == ' ' && !point)) {
+            continue;
+        }
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
+            return std::nullopt;
+        }
+        if (point) {
+            if (tenth) {
+                return std::nullopt;  // a second decimal
+            }
+            tenth = c - '0';
+        } else {
+            if (++digits > 9) {
+                return std::nullopt;  // a billion km is no odometer
+            }
+            whole = whole * 10 + (c - '0');
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    return whole * 10 + tenth.value_or(0);
+}
+
+}  // namespace movra

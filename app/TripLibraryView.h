@@ -1,0 +1,61 @@
+#pragma once
+
+// What the "운행기록 보관함" dialog shows, without a widget: the period the
+// user picked (a calendar year, a business year from BUSINESS_YEAR_START, a
+// month or two dates), the rows of the trips in it, the totals per usage with
+// the business-use ratio, and the reading the user typed for the odometer.
+// The dialog only lays these out and hands the user's choices back.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/LogPeriod.h"
+#include "library/TripLibrary.h"
+
+namespace movra {
+
+enum class PeriodKind { CalendarYear = 0, BusinessYear = 1, Month = 2, Dates = 3 };
+
+struct PeriodChoice {
+    PeriodKind kind = PeriodKind::CalendarYear;
+    int year = 2024;
+    int month = 1;  // for Month
+    CalendarDate from;
+    CalendarDate to;
+};
+
+// The days of the choice; nothing for two dates the wrong way round.
+std::optional<LogPeriod> PeriodOf(const PeriodChoice& choice, int businessYearStart);
+
+// "2024-01-01 ~ 2024-12-31"
+std::string PeriodText(const LogPeriod& period);
+
+struct TripRow {
+    TripId id = 0;
+    std::string start;  // "2024-05-13 08:00:00", local time
+    std::string end;
+    std::string distance;  // km with one decimal, as the log counts it
+    std::string usage;
+    std::string purpose;
+    std::string startAddress;
+    std::string endAddress;
+    bool edited = false;
+    bool deleted = false;
+
+    bool operator==(const TripRow&) const = default;
+};
+
+std::vector<TripRow> TripRows(const TripList& list);
+
+// "출퇴근용 2건 24.6 km · 일반업무용 1건 10.0 km · 용도 없음 1건 3.0 km\n
+//  합계 4건 37.6 km · 업무용 34.6 km · 업무사용비율 92.0%"
+std::string TotalsText(const TripList& list);
+
+// An odometer reading as typed, in tenths of a km: digits with at most one
+// decimal, thousands separators allowed ("12,345.6"). Nothing otherwise.
+std::optional<std::int64_t> ParseOdometerText(std::string_view text);
+
+}  // namespace movra
