@@ -386,7 +386,10 @@ private slots:
     void eraseAnsweredNoStartsNothing() {
         window_->action(CMovraViewerDlg::kCmdEraseLog)->trigger();
         QCOMPARE(shown_.size(), std::size_t(1));
-        QCOMPARE(shown_[0].text, std::string(kEraseQuestionText));
+        // The question, then what the trip library holds of the logger: the
+        // window has read nothing yet.
+        QCOMPARE(shown_[0].text,
+                 std::string(kEraseQuestionText) + "\n\n" + std::string(kEraseNeverReadText));
         QCOMPARE(window_->controller().supervisor().pendingOperation(), PendingOperation::None);
     }
 

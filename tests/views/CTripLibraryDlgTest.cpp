@@ -184,6 +184,8 @@ private slots:
 
         // Deleted after the question, shown on request, restored.
         messages.clear();
+        dialog->SetTicked(0, false);
+        dialog->SetTicked(1, false);
         dialog->SetTicked(4, true);
         dialog->DeleteTicked();
         QCOMPARE(messages.size(), std::size_t(1));
