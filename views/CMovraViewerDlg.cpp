@@ -217,11 +217,13 @@ void CMovraViewerDlg::CreateChildWindows() {
     connect(panel_, &CInfoDlg::trackUsageEdited, this, [this](int index, const QString& usage) {
         if (controller_) {
             controller_->OnTrackUsageEdited(index, usage.toStdString());
+            RefreshTripLibrary();
         }
     });
     connect(panel_, &CInfoDlg::trackPurposeEdited, this, [this](int index, const QString& purpose) {
         if (controller_) {
             controller_->OnTrackPurposeEdited(index, purpose.toStdString());
+            RefreshTripLibrary();
         }
     });
 
@@ -250,6 +252,7 @@ void CMovraViewerDlg::CreateChildWindows() {
             [this](const std::vector<int>& ticked) {
                 if (controller_) {
                     controller_->OnMergeConfirmed(ticked);
+                    RefreshTripLibrary();
                 }
             });
 }
@@ -476,6 +479,8 @@ void CMovraViewerDlg::OnSessionEnded(SessionOutcome outcome) {
         // The next file once this report has been handled everywhere.
         QTimer::singleShot(0, this, &CMovraViewerDlg::OpenNextFile);
     }
+    // A read, a load or a merge may have put trips into the library.
+    RefreshTripLibrary();
     emit sessionEnded(int(outcome));
 }
 
@@ -613,6 +618,12 @@ void CMovraViewerDlg::FillVehicleMenu() {
     menu->addSeparator();
     menu->addAction(QStringLiteral("새 차량은 [설정]에서 자동차등록번호를 입력합니다"))
         ->setEnabled(false);
+}
+
+void CMovraViewerDlg::RefreshTripLibrary() {
+    if (tripLibrary_ != nullptr && tripLibrary_->isVisible()) {
+        tripLibrary_->Refresh();
+    }
 }
 
 void CMovraViewerDlg::ShowTripLibrary() {

@@ -189,6 +189,8 @@ private:
     void CreateChildWindows();
     void CreateStatusLine();
     void ShowTripLibrary();
+    // The 보관함, when it is open, reads its trips again.
+    void RefreshTripLibrary();
     void LayOut();
     void SetMapEnlarged(bool enlarged);
     void OnSplitDragged(int x);

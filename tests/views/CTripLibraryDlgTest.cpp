@@ -228,7 +228,24 @@ private slots:
         QCOMPARE(window.report()->record(), CDrivingRecordDlg::Record::VehicleLog);
         window.report()->hide();
 
+        // A file loaded while the 보관함 is open shows up in it at once.
+        dialog->SetPeriodChoice(PeriodChoice{PeriodKind::Month, 2024, 7, {}, {}});
+        QCOMPARE(dialog->tripTable()->rowCount(), 0);
+        const QString gpx = testing::TestConfigDir().filePath(QStringLiteral("july.gpx"));
+        {
+            std::ofstream out(gpx.toStdString(), std::ios::binary);
+            out << "<gpx><trk><trkseg>"
+                   "<trkpt lat=\"37.55\" lon=\"126.97\"><time>2024-07-01T00:00:00Z</time></trkpt>"
+                   "<trkpt lat=\"37.60\" lon=\"127.02\"><time>2024-07-01T00:40:00Z</time></trkpt>"
+                   "</trkseg></trk></gpx>";
+        }
+        QSignalSpy ended(&window, &CMovraViewerDlg::sessionEnded);
+        window.OpenFiles({gpx});
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+        QTRY_COMPARE(dialog->tripTable()->rowCount(), 1);
+
         // Another vehicle in the dialog is only looked at.
+        dialog->SetPeriodChoice(PeriodChoice{PeriodKind::Month, 2024, 5, {}, {}});
         dialog->SelectVehicle("34CD5678");
         QCOMPARE(dialog->tripTable()->rowCount(), 1);
         QCOMPARE(window.controller().extendedSettings().vehicle.carNumber, std::string("12AB3456"));
