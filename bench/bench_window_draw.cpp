@@ -317,17 +317,26 @@ int main(int argc, char** argv) {
     // A settings folder of its own: no map tiles (no network), the address
     // service on a loopback port where nothing answers, and tracks cut at 12 hours.
     QTemporaryDir config;
+    bool libraryOff = false;
     qputenv("TZ", "Asia/Seoul");
     qputenv("MOVRA_CONFIG_DIR", config.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", config.filePath(QStringLiteral("xdg")).toUtf8());
     qputenv("XDG_CACHE_HOME", config.filePath(QStringLiteral("cache")).toUtf8());
+    // The trip library (which takes every read in) in the same folder: a
+    // fresh one each run, never the user's.
+    qputenv("XDG_DATA_HOME", config.filePath(QStringLiteral("data")).toUtf8());
+    qunsetenv("MOVRA_LIBRARY");
+    if (!qEnvironmentVariableIsEmpty("MOVRA_BENCH_LIBRARY_OFF")) {
+        libraryOff = true;
+    }
     qputenv("MOVRA_NO_SPLASH", "1");
     qputenv("MOVRA_DRIVE_ROOTS", "");
     qputenv("MOVRA_SYSTEM_PORTS", "0");
     QFile settings(config.filePath(QStringLiteral("Setting.ini")));
     if (settings.open(QIODevice::WriteOnly)) {
-        settings.write(
-            "[]\r\nMAP_TILE_URL=\r\nGEOCODE_URL=http://127.0.0.1:1\r\nTRACK_CUT_TIME=43200\r\n");
+        settings.write(QByteArray("[]\r\nMAP_TILE_URL=\r\nGEOCODE_URL=http://"
+                                  "127.0.0.1:1\r\nTRACK_CUT_TIME=43200\r\n") +
+                       (libraryOff ? "LIBRARY=0\r\n" : ""));
         settings.close();
     }
     return movra::bench::RunWebEngineBenchmarks(argc, argv);
