@@ -376,6 +376,7 @@ TEST_F(LibraryEndToEnd, ALoggerReadAgainAddsOnlyItsNewTrips) {
     EXPECT_NE(image.out.find("added 0 skipped 3"), std::string::npos) << image.out;
     // Another vehicle keeps its own trips.
     read = Movra({"read", "--port", link, "--no-geocode", "--library", "--vehicle", "34나7890"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
     EXPECT_NE(read.out.find("added 3 skipped 0"), std::string::npos) << read.out;
     EXPECT_EQ(Trips({"--vehicle", "34나7890"}).size(), 3u);
 }
