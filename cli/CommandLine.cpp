@@ -72,8 +72,7 @@ ParseResult Fail(std::string error) {
 // A raw memory image can only be decoded with the layout of a model that
 // keeps one.
 bool ValidModel(const std::string& model) {
-    const LoggerModel* found = FindLoggerModel(model);
-    return found != nullptr && found->KeepsLogMemory();
+    return FindMemoryModel(model) != nullptr;
 }
 
 }  // namespace
@@ -282,7 +281,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             // A $PHLX dump names its model itself; a raw memory image needs it.
             if (!command.model.empty() && !ValidModel(command.model)) {
                 return Fail("--model must be " + MemoryModelNames(" or ") + ", not \"" +
-                            command.model + "\"");
+                            command.model + "\"; " + std::string(GenericMtkModel().name) +
+                            " reads the log of any other MediaTek logger");
             }
             break;
         case CommandKind::Convert:
@@ -303,7 +303,7 @@ const char* UsageText() {
            "  movra read [--port NAME] [--pick all|I,J,...] [--no-geocode] [--trace]\n"
            "             [--dump FILE] OUTPUTS\n"
            "  movra erase [--port NAME] [--yes]\n"
-           "  movra decode IMAGE --model DIV3000|ZI-770 [--no-geocode] OUTPUTS\n"
+           "  movra decode IMAGE --model DIV3000|ZI-770|MTK [--no-geocode] OUTPUTS\n"
            "  movra convert INPUT... [--no-geocode] OUTPUTS\n"
            "  movra emulate --model MODEL [--demo | --gpx FILE | --fixes-json FILE]\n"
            "                [--link PATH] [--pace] [--fault NAME]... [--seed N]\n"
