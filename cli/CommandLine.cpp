@@ -5,6 +5,7 @@
 #include <set>
 
 #include "protocol/LoggerModel.h"
+#include "tracks/WeekRollover.h"
 
 namespace movra::cli {
 namespace {
@@ -30,6 +31,7 @@ constexpr OptionSpec kOptions[] = {
     {"--yes", false, kErase},
     {"--no-geocode", false, kTracks},
     {"--model", true, kDecode},
+    {"--reference-date", true, kRead | kDecode},
     {"--dat", true, kTracks},
     {"--list-csv", true, kTracks},
     {"--path-csv", true, kTracks},
@@ -236,6 +238,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             command.noGeocode = true;
         } else if (name == "--model") {
             command.model = value;
+        } else if (name == "--reference-date") {
+            const std::optional<std::int64_t> day = ParseReferenceDate(value);
+            if (!day) {
+                return Fail("--reference-date wants a day like 2026-05-13, not \"" + value + "\"");
+            }
+            command.referenceDate = *day;
         } else if (name == "--dat") {
             command.outputs.dat = value;
         } else if (name == "--list-csv") {
@@ -301,9 +309,10 @@ const char* UsageText() {
     return "usage:\n"
            "  movra ports\n"
            "  movra read [--port NAME] [--pick all|I,J,...] [--no-geocode] [--trace]\n"
-           "             [--dump FILE] OUTPUTS\n"
+           "             [--dump FILE] [--reference-date YYYY-MM-DD] OUTPUTS\n"
            "  movra erase [--port NAME] [--yes]\n"
-           "  movra decode IMAGE --model DIV3000|ZI-770|MTK [--no-geocode] OUTPUTS\n"
+           "  movra decode IMAGE --model DIV3000|ZI-770|MTK [--no-geocode]\n"
+           "             [--reference-date YYYY-MM-DD] OUTPUTS\n"
            "  movra convert INPUT... [--no-geocode] OUTPUTS\n"
            "  movra emulate --model MODEL [--demo | --gpx FILE | --fixes-json FILE]\n"
            "                [--link PATH] [--pace] [--fault NAME]... [--seed N]\n"

@@ -282,6 +282,7 @@ Session::Session(const Command& command, TracksHandler afterOutputs)
                                         .addresses = lookup_.get(),
                                         .observer = this});
     controller_->SetUp();
+    controller_->SetRolloverReference(command.referenceDate);
     // A loaded track list is never replaced silently; `movra` reads everything
     // it is given into one list.
     ui_.SetAnswer(kConfirmClearText, MessageAnswer::No);
