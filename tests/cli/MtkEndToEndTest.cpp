@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -175,12 +176,15 @@ TEST_F(MtkEndToEnd, EachVariantRoundTrips) {
         ASSERT_EQ(decode.exitCode, 0) << decode.err;
         ExpectTracks(JsonLines(decode.out), logger.drive(), v.expect);
         logger.Stop();
-        // Asked for in chunks, after the format register and the used memory.
+        // Found by its firmware release; then asked for the format register,
+        // the used memory and the memory in chunks.
         const std::vector<std::string>& heard = logger.state().HostSentences();
-        ASSERT_GE(heard.size(), 3u);
-        EXPECT_EQ(heard[0], "PMTK182,2,2");
-        EXPECT_EQ(heard[1], "PMTK182,2,8");
-        EXPECT_EQ(heard[2].rfind("PMTK182,7,0,", 0), 0u) << heard[2];
+        const auto first = std::find(heard.begin(), heard.end(), "PMTK605");
+        ASSERT_NE(first, heard.end());
+        ASSERT_GE(heard.end() - first, 4);
+        EXPECT_EQ(first[1], "PMTK182,2,2");
+        EXPECT_EQ(first[2], "PMTK182,2,8");
+        EXPECT_EQ(first[3], "PMTK182,7,0,4000");
     }
 }
 
