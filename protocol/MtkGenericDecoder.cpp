@@ -130,6 +130,26 @@ Plan MakePlan(std::uint32_t format) {
     return plan;
 }
 
+// The XOR of `n` bytes, eight at a time: the checksum of every record is the
+// one pass over all of its bytes.
+std::uint8_t XorBytes(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t wide = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        wide ^= word;
+    }
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    auto x = static_cast<std::uint8_t>(wide);
+    for (; i < n; ++i) {
+        x ^= p[i];
+    }
+    return x;
+}
+
 bool IsSeparator(const std::uint8_t* p) {
     for (int i = 0; i < 7; ++i) {
         if (p[i] != 0xAA) {
@@ -365,10 +385,7 @@ void DecodeGenericLogSector(std::span<const std::uint8_t> sector, std::size_t ba
         if (fields == 0 || fields + plan.trailer > remaining) {
             break;  // the record and its checksum do not fit in the sector
         }
-        std::uint8_t checksum = 0;
-        for (std::size_t i = 0; i < fields; ++i) {
-            checksum ^= at[i];
-        }
+        const std::uint8_t checksum = XorBytes(at, fields);
         // Power went off while the record was written: its '*' (or, on a
         // Holux, its checksum) never was. The logger goes on after it.
         const std::uint8_t mark = at[fields];
