@@ -107,7 +107,10 @@ bool DeviceSessionSupervisor::NextPhase() {
         services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
         return true;
     }
-    if (scanPhase_ == 4 && genericSearch_) {
+    // Without a port to ask there is nothing to search for: the drives come
+    // as soon as they always have.
+    const bool anyPort = !autoFindPort_ || !portCandidates_.empty();
+    if (scanPhase_ == 4 && genericSearch_ && anyPort) {
         candidateIndex_ = 0;
         scanPhase_ = kGenericFastPhase;
         services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
