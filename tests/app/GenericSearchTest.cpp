@@ -29,7 +29,8 @@ void PrintTo(const Attempt& a, std::ostream* os) {
 // (none when null).
 void Create(ControllerRig& rig, const char* mtkSearch) {
     if (mtkSearch != nullptr) {
-        std::ofstream(rig.scratch.File("Setting.ini")) << "[]\r\nMTK_SEARCH=" << mtkSearch << "\r\n";
+        std::ofstream(rig.scratch.File("Setting.ini"))
+            << "[]\r\nMTK_SEARCH=" << mtkSearch << "\r\n";
     }
     rig.Create();
     rig.ports.ports = {"COM3"};

@@ -46,10 +46,9 @@ TEST(GenericMtkConversationTest, IdentifiedByItsReleaseAndReadInChunks) {
     protocol.FeedBytes(BuildPmtkSentence("182,3,2,0007FE7F"));
     EXPECT_EQ(protocol.logFormat(), 0x7FE7Fu);
     protocol.FeedBytes(BuildPmtkSentence("182,3,8,00004100"));  // 16 KiB + 256 bytes in use
-    EXPECT_EQ(recorder.said,
-              (std::vector<Said>{WroteMtk(BuildPmtkSentence("182,2,8", "x")),
-                                 Event(ProtocolEvent::MtkLogSize, 0x4100),
-                                 WroteMtk(BuildPmtkSentence("182,7,0,4000", "x"))}));
+    EXPECT_EQ(recorder.said, (std::vector<Said>{WroteMtk(BuildPmtkSentence("182,2,8", "x")),
+                                                Event(ProtocolEvent::MtkLogSize, 0x4100),
+                                                WroteMtk(BuildPmtkSentence("182,7,0,4000", "x"))}));
     recorder.said.clear();
 
     protocol.FeedBytes(Chunk(0, 0x2000, 0));
