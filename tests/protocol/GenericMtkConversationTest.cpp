@@ -28,7 +28,8 @@ std::string Hex(std::size_t n, std::uint8_t first) {
 std::string Chunk(std::size_t offset, std::size_t n, std::uint8_t first) {
     char head[32];
     std::snprintf(head, sizeof head, "182,8,%08zX,", offset);
-    return BuildPmtkSentence(std::string(head) + Hex(n, first));
+    // Longer than any sentence the program builds: written as a logger does.
+    return WithChecksum("$PMTK" + std::string(head) + Hex(n, first));
 }
 
 TEST(GenericMtkConversationTest, IdentifiedByItsReleaseAndReadInChunks) {
@@ -56,6 +57,7 @@ TEST(GenericMtkConversationTest, IdentifiedByItsReleaseAndReadInChunks) {
     protocol.FeedBytes(Chunk(0x2000, 0x2000, 0));
     protocol.FeedBytes(BuildPmtkSentence("001,182,7,3"));
     EXPECT_EQ(protocol.memoryImage().size(), 0x4000u);
+    ASSERT_FALSE(recorder.Sentences().empty());
     EXPECT_EQ(recorder.Sentences().back(), BuildPmtkSentence("182,7,4000,100", "x"));
     protocol.FeedBytes(Chunk(0x4000, 0x100, 0x40));
     recorder.said.clear();
