@@ -162,6 +162,9 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         if (trackNumber < lengths.size()) {
             track.points.reserve(lengths[trackNumber]);
             AdviseHugePages(track.points);
+            if (HasFixDetail(records.front())) {
+                track.details.reserve(lengths[trackNumber]);
+            }
         }
     };
 
