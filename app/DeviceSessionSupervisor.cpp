@@ -89,16 +89,49 @@ void DeviceSessionSupervisor::OnTimer(int id) {
     }
 }
 
+namespace {
+
+constexpr int kGenericFastPhase = 5;
+constexpr int kGenericSlowPhase = 6;
+
+}  // namespace
+
+bool DeviceSessionSupervisor::GenericPhase() const {
+    return scanPhase_ >= kGenericFastPhase;
+}
+
+bool DeviceSessionSupervisor::NextPhase() {
+    if (scanPhase_ == 3) {
+        candidateIndex_ = 0;
+        scanPhase_ = 4;
+        services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
+        return true;
+    }
+    // Without a port to ask there is nothing to search for: the drives come
+    // as soon as they always have.
+    const bool anyPort = !autoFindPort_ || !portCandidates_.empty();
+    if (scanPhase_ == 4 && genericSearch_ && anyPort) {
+        candidateIndex_ = 0;
+        scanPhase_ = kGenericFastPhase;
+        services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
+        return true;
+    }
+    if (scanPhase_ == kGenericFastPhase) {
+        candidateIndex_ = 0;
+        scanPhase_ = kGenericSlowPhase;
+        services_.timers.StartTimer(kTimerScanSlow, kScanStepPeriodMs);
+        return true;
+    }
+    return false;
+}
+
 void DeviceSessionSupervisor::Attempt(int timerId, int speed) {
-    const int phase = timerId == kTimerScanSlow ? 3 : 4;
-    scanPhase_ = phase;
+    if (!GenericPhase()) {
+        scanPhase_ = timerId == kTimerScanSlow ? 3 : 4;
+    }
     if (autoFindPort_ && candidateIndex_ >= static_cast<int>(portCandidates_.size())) {
         CloseLink();
-        if (timerId == kTimerScanSlow) {
-            candidateIndex_ = 0;
-            scanPhase_ = 4;
-            services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
-        } else {
+        if (!NextPhase()) {
             SetCaption(kProgramCaption);
             services_.timers.StartTimer(kTimerDriveFallback, kDriveFallbackPeriodMs);
         }
@@ -113,8 +146,10 @@ void DeviceSessionSupervisor::Attempt(int timerId, int speed) {
     CloseLink();
     if (services_.link.Open(currentPortName_, speed)) {
         SetCaption(ConnectedCaption(currentPortName_));
-        const std::string query = speed == kSlowLineSpeed ? BuildPhlxSentence("810", "READ PRODUCT")
-                                                          : BuildProductQuery();
+        const std::string query =
+            GenericPhase()            ? BuildPmtkSentence("605", "QUERY FIRMWARE RELEASE")
+            : speed == kSlowLineSpeed ? BuildPhlxSentence("810", "READ PRODUCT")
+                                      : BuildProductQuery();
         waitingForAnswer_ = true;
         services_.timers.StartTimer(kTimerAnswerWait, kAnswerWaitPeriodMs);
         if (!query.empty()) {
@@ -131,9 +166,7 @@ void DeviceSessionSupervisor::Attempt(int timerId, int speed) {
         services_.timers.StartTimer(timerId, kScanStepPeriodMs);
         return;
     }
-    if (timerId == kTimerScanSlow) {
-        scanPhase_ = 4;
-        services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
+    if (NextPhase()) {
         return;
     }
     SetCaption(kProgramCaption);
@@ -150,13 +183,11 @@ void DeviceSessionSupervisor::AnswerWaitExpired() {
     waitingForAnswer_ = false;
     if (autoFindPort_) {
         ++candidateIndex_;
-        services_.timers.StartTimer(scanPhase_ == 3 ? kTimerScanSlow : kTimerScanFast,
-                                    kScanStepPeriodMs);
+        const bool slow = scanPhase_ == 3 || scanPhase_ == kGenericSlowPhase;
+        services_.timers.StartTimer(slow ? kTimerScanSlow : kTimerScanFast, kScanStepPeriodMs);
         return;
     }
-    if (scanPhase_ == 3) {
-        scanPhase_ = 4;
-        services_.timers.StartTimer(kTimerScanFast, kScanStepPeriodMs);
+    if (NextPhase()) {
         return;
     }
     // The manual port opened at both speeds and nothing answered: a dead end
@@ -169,8 +200,19 @@ void DeviceSessionSupervisor::AnswerWaitExpired() {
 }
 
 void DeviceSessionSupervisor::OnBytesArrived() {
+    if (GenericPhase() && waitingForAnswer_) {
+        return;  // position sentences are no answer; a $PMTK705 is (OnLoggerIdentified)
+    }
     services_.timers.KillTimer(kTimerAnswerWait);
     if (waitingForAnswer_) {
+        waitingForAnswer_ = false;
+        conversing_ = true;
+    }
+}
+
+void DeviceSessionSupervisor::OnLoggerIdentified() {
+    if (GenericPhase() && waitingForAnswer_) {
+        services_.timers.KillTimer(kTimerAnswerWait);
         waitingForAnswer_ = false;
         conversing_ = true;
     }

@@ -9,6 +9,11 @@
 // the protocol and the controller take over; the supervisor only comes back
 // for the switch to 921600 bit/s that an "RA260" asks for.
 //
+// When neither finds a logger and the generic search is on, every port is
+// asked for its MediaTek firmware release ($PMTK605) at 115200 and then at
+// 38400 bit/s; only a $PMTK705 answer ends that wait, since these loggers
+// (and plain GPS receivers) send position sentences all the time.
+//
 // The search is a chain of one-shot timers (ids 1 to 6, TimerService.h) on the
 // UI thread, so it never overlaps the controller's event handling.
 
@@ -64,6 +69,9 @@ public:
 
     // Port mode from the profile or the settings dialog.
     void SetPortMode(bool autoFindPort, const std::string& manualPort);
+    // Whether the search goes on to generic MediaTek loggers (MTK_SEARCH).
+    void SetGenericSearch(bool on) { genericSearch_ = on; }
+    bool genericSearch() const { return genericSearch_; }
 
     // Session start: kills the timers of an earlier search, closes the port,
     // refills the candidate list with the current ports and starts the scan.
@@ -72,8 +80,12 @@ public:
     // Timers 1 to 6; other ids are ignored.
     void OnTimer(int id);
 
-    // The serial receive path: the first bytes end the answer wait.
+    // The serial receive path: the first bytes end the answer wait (not in the
+    // generic search, where only an identified logger does).
     void OnBytesArrived();
+
+    // The logger has said what it is (ProductIdentified).
+    void OnLoggerIdentified();
 
     // FastLinkRequest: an "RA260" asked for the fast link.
     void OnFastLinkRequest();
@@ -99,6 +111,10 @@ public:
 
 private:
     void Attempt(int timerId, int speed);
+    bool GenericPhase() const;
+    // Moves the search on to its next phase from the first candidate; false
+    // when there is none left.
+    bool NextPhase();
     void AnswerWaitExpired();
     void SwitchToFastLink();
     void QueryHistoryCount();
@@ -114,7 +130,10 @@ private:
     PendingOperation pendingOperation_ = PendingOperation::None;
     std::vector<std::string> portCandidates_;
     int candidateIndex_ = 0;
-    int scanPhase_ = 0;  // 3: trying ports at 38400 bit/s, 4: at 115200 bit/s
+    // 3: trying ports at 38400 bit/s, 4: at 115200 bit/s; the generic search:
+    // 5 at 115200, 6 at 38400 bit/s.
+    int scanPhase_ = 0;
+    bool genericSearch_ = false;
     bool autoFindPort_ = true;
     std::string manualPort_ = "COM1";
     std::string currentPortName_;

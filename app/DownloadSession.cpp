@@ -90,6 +90,10 @@ void DownloadSession::SetPortMode(bool autoFindPort, const std::string& manualPo
     supervisor_.SetPortMode(autoFindPort, manualPort);
 }
 
+void DownloadSession::SetGenericSearch(bool on) {
+    supervisor_.SetGenericSearch(on);
+}
+
 void DownloadSession::Start(PendingOperation operation) {
     AbandonConversation();
     // A conversation cut off in the middle (a logger pulled during a package)
@@ -135,6 +139,7 @@ void DownloadSession::OnProtocolEvent(ProtocolEvent event, std::int64_t value) {
     WaitDisplay& wait = services_.wait;
     switch (event) {
         case ProtocolEvent::ProductIdentified:
+            supervisor_.OnLoggerIdentified();
             FirstCommand();
             break;
         case ProtocolEvent::EraseDone:

@@ -67,6 +67,8 @@ public:
     // Listens to the link and the timers from now on.
     void Listen();
     void SetPortMode(bool autoFindPort, const std::string& manualPort);
+    // Whether the port search goes on to generic MediaTek loggers.
+    void SetGenericSearch(bool on);
 
     // Searches for a logger to read or erase. A conversation still going is
     // abandoned, with what it showed.

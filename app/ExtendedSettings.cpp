@@ -67,6 +67,10 @@ int ParseBusinessYearStart(std::string_view text) {
     return month;
 }
 
+bool ParseSwitchOn(std::string_view text) {
+    return ParseLibraryEnabled(text);
+}
+
 Taxpayer ParseTaxpayer(std::string_view text) {
     return IsWord(text, kTaxpayerIndividual) ? Taxpayer::Individual : Taxpayer::Corporation;
 }
@@ -89,6 +93,8 @@ ExtendedSettings LoadExtendedSettings(const SettingsFile& file) {
     settings.libraryPath = read(kLibraryPathKey);
     settings.businessYearStart = ParseBusinessYearStart(read(kBusinessYearStartKey));
     settings.taxpayer = ParseTaxpayer(read(kTaxpayerKey));
+    settings.weekRollover = ParseSwitchOn(read(kWeekRolloverKey));
+    settings.mtkSearch = ParseSwitchOn(read(kMtkSearchKey));
     return settings;
 }
 

@@ -38,6 +38,11 @@ inline constexpr SettingKey kBusinessYearStartKey{"BUSINESS_YEAR_START", "1", "1
 // "corporation" (법인명, 사업연도) or "individual" (상호, 과세기간).
 inline constexpr SettingKey kTaxpayerKey{"TAXPAYER", "corporation", "corporation"};
 
+// Fixes dated 1024 GPS weeks early are moved forward ("0" turns it off).
+inline constexpr SettingKey kWeekRolloverKey{"GPS_WEEK_ROLLOVER", "1", "1"};
+// The port search goes on to generic MediaTek loggers ("0" turns it off).
+inline constexpr SettingKey kMtkSearchKey{"MTK_SEARCH", "1", "1"};
+
 inline constexpr std::string_view kTrackSplitTime = "time";
 inline constexpr std::string_view kTrackSplitStop = "stop";
 inline constexpr std::int32_t kDefaultStopTime = 300;
@@ -52,6 +57,8 @@ struct ExtendedSettings {
     std::string libraryPath;                    // LIBRARY_PATH
     int businessYearStart = 1;                  // BUSINESS_YEAR_START
     Taxpayer taxpayer = Taxpayer::Corporation;  // TAXPAYER
+    bool weekRollover = true;                   // GPS_WEEK_ROLLOVER, unless 0
+    bool mtkSearch = true;                      // MTK_SEARCH, unless 0
 
     bool operator==(const ExtendedSettings&) const = default;
 };
@@ -67,6 +74,9 @@ bool ParseAutoUsage(std::string_view text);
 // On unless the number at the start of the text is 0 ("0", "00"): an empty
 // value keeps the default.
 bool ParseLibraryEnabled(std::string_view text);
+// On unless the number at the start of the text is 0 (GPS_WEEK_ROLLOVER,
+// MTK_SEARCH); an empty value keeps the default.
+bool ParseSwitchOn(std::string_view text);
 // A month 1-12; anything else is January.
 int ParseBusinessYearStart(std::string_view text);
 // "individual" (any case, blanks around it allowed); anything else is a

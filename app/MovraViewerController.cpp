@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
+#include "base/Trace.h"
 #include "tracks/Conversion.h"
 #include "tracks/MapCalls.h"
+#include "tracks/WeekRollover.h"
 
 namespace movra {
 
@@ -31,6 +35,7 @@ void MovraViewerController::SetUp() {
     services_.ui.SetCaption(kProgramCaption);
     session_.SetPortMode(settings_.AutoFindPort(), settings_.ManualPort());
     settings_.Load();
+    session_.SetGenericSearch(settings_.extended().mtkSearch);
     placesPath_ = PlaceMemoryFilePath();
     places_.Load(placesPath_);
     ConfigureAddressLookup();
@@ -168,6 +173,7 @@ void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
     const std::string manualPort =
         choice.autoFindPort ? session_.supervisor().manualPort() : choice.manualPort;
     session_.SetPortMode(choice.autoFindPort, manualPort);
+    session_.SetGenericSearch(settings_.extended().mtkSearch);
     ConfigureAddressLookup();
 }
 
@@ -339,8 +345,21 @@ void MovraViewerController::OnSessionEnded(SessionOutcome outcome) {
 
 void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>& records) {
     const std::size_t firstNewTrack = document_.tracks().size();
-    const ConversionResult result = movra::ConvertLogToTracks(
-        document_.model(), records, settings_.record().trackCutTime, settings_.extended().split);
+    // Every logger read and memory decode comes here: the fixes a firmware
+    // dated 1024 weeks early are moved before they become tracks.
+    std::optional<std::vector<DecodedRecord>> corrected;
+    if (settings_.extended().weekRollover) {
+        const std::int64_t reference = rolloverReference_ != 0
+                                           ? rolloverReference_
+                                           : static_cast<std::int64_t>(std::time(nullptr));
+        std::size_t moved = 0;
+        corrected = CorrectWeekRollover(records, reference, moved);
+        tracef("GPS week rollover: %zu of %zu fixes moved 1024 weeks later\r\n", moved,
+               records.size());
+    }
+    const ConversionResult result =
+        movra::ConvertLogToTracks(document_.model(), corrected ? *corrected : records,
+                                  settings_.record().trackCutTime, settings_.extended().split);
     document_.IdentifyNewTracks();
     FillFromPlaces(firstNewTrack);
     if (TripKeeper* keeper = tripKeeper(); keeper != nullptr && result.tracksAdded > 0) {

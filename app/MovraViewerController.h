@@ -161,6 +161,10 @@ public:
     // Decodes a MediaTek memory image of `model` as if it had just been read
     // from a logger (`movra decode`).
     void DecodeMemoryImage(std::vector<std::uint8_t> image, const LoggerModel& model);
+    // The time the 1024-week correction measures against (seconds since
+    // 1970); 0, the default, is the time of each conversion (`movra
+    // --reference-date` sets a day, for a run that gives the same tracks later).
+    void SetRolloverReference(std::int64_t reference) { rolloverReference_ = reference; }
 
     // Turns fixes read from a logger by other means (a kept $PHLX dump) into
     // tracks as a finished download's are: asks before replacing loaded
@@ -279,6 +283,7 @@ private:
     FileLoaders loaders_;
 
     std::size_t driveTracksFrom_ = 0;  // the first track the drive-file loader adds
+    std::int64_t rolloverReference_ = 0;
     std::string lastFilePath_;
 };
 

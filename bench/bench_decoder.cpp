@@ -81,8 +81,26 @@ void DecodeLogMemory(benchmark::State& state, MtkLayout layout) {
         static_cast<double>(sink.events) / static_cast<double>(state.iterations());
 }
 
+// The ZI-770 image read by the generic decoder ("MTK"), which takes the
+// layout from the format registers in the memory: the cost of not knowing it.
+void DecodeGenericLogMemory(benchmark::State& state) {
+    movra::SetTraceEnabled(false);
+    const auto& image = Image(MtkLayout::Zi770);
+    ProgressSink sink;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const auto decoded = movra::DecodeLogMemory(image, &movra::GenericMtkModel(), &sink);
+        records = decoded.size();
+        benchmark::DoNotOptimize(decoded.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(image.size()));
+    state.counters["records"] = static_cast<double>(records);
+}
+
 BENCHMARK_CAPTURE(DecodeLogMemory, Div3000, MtkLayout::Div3000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeLogMemory, Zi770, MtkLayout::Zi770)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeGenericLogMemory)->Name("DecodeLogMemory/Generic")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "protocol/LoggerModel.h"
+#include "tracks/WeekRollover.h"
 
 namespace movra::cli {
 namespace {
@@ -30,6 +31,7 @@ constexpr OptionSpec kOptions[] = {
     {"--yes", false, kErase},
     {"--no-geocode", false, kTracks},
     {"--model", true, kDecode},
+    {"--reference-date", true, kRead | kDecode},
     {"--dat", true, kTracks},
     {"--list-csv", true, kTracks},
     {"--path-csv", true, kTracks},
@@ -72,8 +74,7 @@ ParseResult Fail(std::string error) {
 // A raw memory image can only be decoded with the layout of a model that
 // keeps one.
 bool ValidModel(const std::string& model) {
-    const LoggerModel* found = FindLoggerModel(model);
-    return found != nullptr && found->KeepsLogMemory();
+    return FindMemoryModel(model) != nullptr;
 }
 
 }  // namespace
@@ -237,6 +238,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             command.noGeocode = true;
         } else if (name == "--model") {
             command.model = value;
+        } else if (name == "--reference-date") {
+            const std::optional<std::int64_t> day = ParseReferenceDate(value);
+            if (!day) {
+                return Fail("--reference-date wants a day like 2026-05-13, not \"" + value + "\"");
+            }
+            command.referenceDate = *day;
         } else if (name == "--dat") {
             command.outputs.dat = value;
         } else if (name == "--list-csv") {
@@ -282,7 +289,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             // A $PHLX dump names its model itself; a raw memory image needs it.
             if (!command.model.empty() && !ValidModel(command.model)) {
                 return Fail("--model must be " + MemoryModelNames(" or ") + ", not \"" +
-                            command.model + "\"");
+                            command.model + "\"; " + std::string(GenericMtkModel().name) +
+                            " reads the log of any other MediaTek logger");
             }
             break;
         case CommandKind::Convert:
@@ -301,9 +309,10 @@ const char* UsageText() {
     return "usage:\n"
            "  movra ports\n"
            "  movra read [--port NAME] [--pick all|I,J,...] [--no-geocode] [--trace]\n"
-           "             [--dump FILE] OUTPUTS\n"
+           "             [--dump FILE] [--reference-date YYYY-MM-DD] OUTPUTS\n"
            "  movra erase [--port NAME] [--yes]\n"
-           "  movra decode IMAGE --model DIV3000|ZI-770 [--no-geocode] OUTPUTS\n"
+           "  movra decode IMAGE --model DIV3000|ZI-770|MTK [--no-geocode]\n"
+           "             [--reference-date YYYY-MM-DD] OUTPUTS\n"
            "  movra convert INPUT... [--no-geocode] OUTPUTS\n"
            "  movra emulate --model MODEL [--demo | --gpx FILE | --fixes-json FILE]\n"
            "                [--link PATH] [--pace] [--fault NAME]... [--seed N]\n"

@@ -46,7 +46,10 @@ struct Command {
     bool yes = false;  // erase --yes
     // decode
     std::string image;
-    std::string model;  // decode: DIV3000 or ZI-770 (optional for a $PHLX dump)
+    std::string model;  // decode: DIV3000, ZI-770 or MTK (optional for a $PHLX dump)
+    // read, decode: the day (00:00 UTC, seconds since 1970) the 1024-week
+    // correction measures against; 0: now
+    std::int64_t referenceDate = 0;
     // convert
     std::vector<std::string> inputs;
     Outputs outputs;

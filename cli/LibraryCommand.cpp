@@ -363,7 +363,7 @@ const char* LibraryUsageText() {
     return "usage:\n"
            "  movra library import [--vehicle NUMBER] [--model MODEL] [--no-geocode] SOURCE...\n"
            "        SOURCE: a .dat or GPX file, a logger's drive folder (with its track folder),\n"
-           "        or a log memory image (with --model DIV3000|ZI-770, or a $PHLX dump)\n"
+           "        or a log memory image (with --model DIV3000|ZI-770|MTK, or a $PHLX dump)\n"
            "  movra library trips [--vehicle NUMBER] [--from DATE] [--to DATE] [--deleted] "
            "[--json]\n"
            "  movra library label ID [--usage TEXT] [--purpose TEXT]\n"

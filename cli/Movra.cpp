@@ -282,6 +282,7 @@ Session::Session(const Command& command, TracksHandler afterOutputs)
                                         .addresses = lookup_.get(),
                                         .observer = this});
     controller_->SetUp();
+    controller_->SetRolloverReference(command.referenceDate);
     // A loaded track list is never replaced silently; `movra` reads everything
     // it is given into one list.
     ui_.SetAnswer(kConfirmClearText, MessageAnswer::No);
@@ -582,10 +583,11 @@ int Session::RunDecode() {
         return DecodePhlxDump(*dump);
     }
     // The command line lets only the models with a log memory through.
-    const LoggerModel* model = FindLoggerModel(command_.model);
-    if (!model || !model->KeepsLogMemory()) {
-        std::fprintf(stderr, "movra: decode of a log memory image needs --model %s\n%s",
-                     MemoryModelNames("|").c_str(), UsageText());
+    const LoggerModel* model = FindMemoryModel(command_.model);
+    if (!model) {
+        std::fprintf(stderr, "movra: decode of a log memory image needs --model %s|%s\n%s",
+                     MemoryModelNames("|").c_str(), std::string(GenericMtkModel().name).c_str(),
+                     UsageText());
         return kExitUsage;
     }
     controller_->DecodeMemoryImage(std::move(*file), *model);

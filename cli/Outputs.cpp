@@ -28,6 +28,44 @@ std::string Number(float value) {
     return buffer;
 }
 
+std::string DopJson(std::uint16_t hundredths) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%u.%02u", hundredths / 100u, hundredths % 100u);
+    return buffer;
+}
+
+// The fields a generic MediaTek log adds to a point, after the five every
+// point has; a field the log did not keep is left out.
+void AppendDetailJson(const FixDetail& d, std::string& out) {
+    if (d.millisecond != FixDetail::kNoMillisecond) {
+        out += ",\"ms\":" + std::to_string(d.millisecond);
+    }
+    if (const char* fix = GpxFixText(d); *fix != '\0') {
+        out += ",\"fix\":\"";
+        out += fix;
+        out += '"';
+    }
+    if (d.satellitesInUse != FixDetail::kNoSatellites) {
+        out += ",\"sat\":" + std::to_string(d.satellitesInUse);
+    }
+    if (d.satellitesInView != FixDetail::kNoSatellites) {
+        out += ",\"satView\":" + std::to_string(d.satellitesInView);
+    }
+    if (d.headingTenths != FixDetail::kNoHeading) {
+        out += ",\"course\":" + std::to_string(d.headingTenths / 10) + "." +
+               std::to_string(d.headingTenths % 10);
+    }
+    if (d.hdop != FixDetail::kNoDop) {
+        out += ",\"hdop\":" + DopJson(d.hdop);
+    }
+    if (d.vdop != FixDetail::kNoDop) {
+        out += ",\"vdop\":" + DopJson(d.vdop);
+    }
+    if (d.pdop != FixDetail::kNoDop) {
+        out += ",\"pdop\":" + DopJson(d.pdop);
+    }
+}
+
 void Show(TerminalUi& ui, const SaveResult& result) {
     ui.ShowMessage(result.message, result.caption,
                    result.ok ? MessageIcon::None : MessageIcon::Exclamation, MessageButtons::Ok);
@@ -54,7 +92,9 @@ std::string TrackJson(const Track& track, int index) {
     out += std::string(",\"selected\":") + (track.selected != 0 ? "true" : "false");
     out += ",\"points\":[";
     bool first = true;
-    for (const TrackPoint& point : track.points) {
+    const bool detailed = track.HasDetails();
+    for (std::size_t i = 0; i < track.points.size(); ++i) {
+        const TrackPoint& point = track.points[i];
         if (!first) {
             out += ',';
         }
@@ -64,6 +104,9 @@ std::string TrackJson(const Track& track, int index) {
         out += ",\"lon\":" + Number(point.lon);
         out += ",\"speed\":" + Number(point.speed);
         out += ",\"altitude\":" + Number(point.altitude);
+        if (detailed) {
+            AppendDetailJson(track.details[i], out);
+        }
         out += '}';
     }
     out += "]}";

@@ -20,7 +20,9 @@ class TerminalUi;
 
 // One JSON object on one line: the Track fields by name, "color" as "#RRGGBB",
 // "selected" as true/false, "points" as {"time","lat","lon","speed","altitude"}
-// with the floats in "%.9g" (null for a value that is not a number).
+// with the floats in "%.9g" (null for a value that is not a number); the
+// points of a generic MediaTek log add what it kept ("ms", "fix", "sat",
+// "satView", "course", "hdop", "vdop", "pdop") after those.
 std::string TrackJson(const Track& track, int index);
 
 // Writes every output asked for. False when any file could not be written.

@@ -21,20 +21,26 @@ extern "C" void OnStopSignal(int) {
 }  // namespace
 
 std::string EmulatorUsage(std::string_view program) {
-    std::string usage = "usage: " + std::string(program) +
-                        " --model MODEL [--demo | --fixes-json FILE] [--link PATH] [--pace]\n"
-                        "       [--fault NAME]... [--seed N]\n"
-                        "  --model MODEL      " +
-                        ModelNames() +
-                        "\n"
-                        "  --demo             trips around Seoul (the default)\n"
-                        "  --fixes-json FILE  the fixes of FILE: [{\"time\", \"lat\", \"lon\", "
-                        "\"height\", \"speed\", \"button\"}, ...]\n"
-                        "  --link PATH        a symbolic link to the device\n"
-                        "  --pace             send no faster than the line speed the host set\n"
-                        "  --fault NAME       garbage, bad-checksum, short-package, silence,\n"
-                        "                     silence-after=N, unplug, unplug-after=N\n"
-                        "  --seed N           demo drive and line noise (default 1)\n";
+    std::string usage =
+        "usage: " + std::string(program) +
+        " --model MODEL [--demo | --fixes-json FILE] [--link PATH] [--pace]\n"
+        "       [--fault NAME]... [--seed N]\n"
+        "  --model MODEL      " +
+        ModelNames() +
+        "\n"
+        "  --demo             trips around Seoul (the default)\n"
+        "  --fixes-json FILE  the fixes of FILE: [{\"time\", \"lat\", \"lon\", "
+        "\"height\", \"speed\", \"button\"}, ...]\n"
+        "  --link PATH        a symbolic link to the device\n"
+        "  --pace             send no faster than the line speed the host set\n"
+        "  --fault NAME       garbage, bad-checksum, short-package, silence,\n"
+        "                     silence-after=N, unplug, unplug-after=N\n"
+        "  --seed N           demo drive and line noise (default 1)\n"
+        "MTK only:\n"
+        "  --format HEX       the format register (default 7FE7F)\n"
+        "  --holux VARIANT    a Holux log: 241, 241-bare (older M-241) or 245\n"
+        "  --cut-record N     power goes off while fix N is written\n"
+        "  --rolled-dates     dates 1024 GPS weeks early (the 2019 firmware fault)\n";
     return usage;
 }
 
@@ -100,6 +106,45 @@ EmulatorArgs ParseEmulatorArgs(int argc, const char* const argv[], bool allowUnr
                 return fail("--seed needs a number");
             }
             options.seed = seed;
+        } else if (arg == "--format") {
+            std::uint32_t format = 0;
+            if (!value(v) ||
+                std::from_chars(v.data(), v.data() + v.size(), format, 16).ptr !=
+                    v.data() + v.size() ||
+                v.empty()) {
+                return fail("--format needs a hexadecimal format register");
+            }
+            options.generic.format = format;
+        } else if (arg == "--holux") {
+            if (!value(v)) {
+                return fail("--holux needs 241, 241-bare or 245");
+            }
+            // Time, position, height and speed, and the reason, as the M-241 logs them.
+            const std::uint32_t holux = kGenericUtc | kGenericValid | kGenericLat | kGenericLon |
+                                        kGenericHeight | kGenericSpeed | kGenericRcr |
+                                        kGenericHolux;
+            if (v == "241") {
+                options.generic.format = holux;
+                options.generic.restartText = HoluxRestartText::Gr241Spaced;
+            } else if (v == "241-bare") {
+                options.generic.format = holux;
+                options.generic.restartText = HoluxRestartText::Gr241Bare;
+            } else if (v == "245") {
+                options.generic.format = holux | kGenericGr245;
+                options.generic.restartText = HoluxRestartText::Gr245Spaced;
+            } else {
+                return fail("--holux needs 241, 241-bare or 245, not \"" + std::string(v) + "\"");
+            }
+        } else if (arg == "--cut-record") {
+            std::size_t n = 0;
+            if (!value(v) ||
+                std::from_chars(v.data(), v.data() + v.size(), n).ptr != v.data() + v.size() ||
+                v.empty()) {
+                return fail("--cut-record needs a fix number");
+            }
+            options.generic.cutAt = n;
+        } else if (arg == "--rolled-dates") {
+            options.generic.rolledDates = true;
         } else if (allowUnrecognised) {
             result.unrecognised.emplace_back(arg);
         } else {
@@ -131,6 +176,7 @@ int RunEmulator(const EmulatorOptions& options, FixList drive, std::ostream& out
     config.model = options.model;
     config.faults = options.faults;
     config.seed = options.seed;
+    config.generic = options.generic;
     const std::size_t fixCount = drive.size();
     const std::size_t tripCount = SplitTrips(drive).size();
     LoggerEmulator emulator(config, std::move(drive));

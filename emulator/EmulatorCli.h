@@ -5,6 +5,7 @@
 //
 //   --model MODEL [--demo | --fixes-json FILE] [--link PATH] [--pace]
 //   [--fault NAME]... [--seed N]
+//   [--format HEX] [--holux 241|241-bare|245] [--cut-record N] [--rolled-dates]
 //
 // Without --demo or --fixes-json the logger holds the demo drive.
 
@@ -28,6 +29,9 @@ struct EmulatorOptions {
     bool pace = false;
     FaultPlan faults;
     std::uint32_t seed = 1;
+    // The generic MediaTek logger (--model MTK): its format register, its
+    // Holux variant, a record cut by a power-off, and dates 1024 weeks early.
+    GenericMtkOptions generic;
 };
 
 struct EmulatorArgs {

@@ -11,12 +11,16 @@
 namespace movra::emulator {
 namespace {
 
-constexpr std::array<ModelTraits, 4> kModels = {{
+constexpr std::array<ModelTraits, 5> kModels = {{
     {LoggerModel::Ziv3000Erev, "ZIV3000Erev", 38400, false, false, false, true, false,
-     MtkLayout::Div3000},
-    {LoggerModel::Ra260, "RA260", 115200, false, true, false, true, false, MtkLayout::Div3000},
-    {LoggerModel::Div3000, "DIV3000", 38400, true, false, false, true, true, MtkLayout::Div3000},
-    {LoggerModel::Zi770, "ZI-770", 115200, true, false, true, false, true, MtkLayout::Zi770},
+     MtkLayout::Div3000, false},
+    {LoggerModel::Ra260, "RA260", 115200, false, true, false, true, false, MtkLayout::Div3000,
+     false},
+    {LoggerModel::Div3000, "DIV3000", 38400, true, false, false, true, true, MtkLayout::Div3000,
+     false},
+    {LoggerModel::Zi770, "ZI-770", 115200, true, false, true, false, true, MtkLayout::Zi770, false},
+    {LoggerModel::GenericMtk, "MTK", 115200, true, false, false, false, true, MtkLayout::Zi770,
+     true},
 }};
 
 // The loggers' receive buffer: a longer line is noise.
@@ -167,6 +171,13 @@ void LoggerEmulator::RebuildLog() {
         }
         image_ = BuildMtkImage(drive_, options);
     }
+    if (traits_.genericLog) {
+        GenericMtkOptions options = config_.generic;
+        if (config_.faults.badChecksum && !drive_.empty()) {
+            options.badChecksumAt = std::min(config_.badChecksumFix, drive_.size() - 1);
+        }
+        image_ = BuildGenericMtkImage(drive_, options);
+    }
 }
 
 int LoggerEmulator::ListeningBaud() const {
@@ -236,6 +247,9 @@ void LoggerEmulator::HandleLine(std::string_view line) {
 
 void LoggerEmulator::HandleSentence(std::string_view family, std::string_view body) {
     const std::vector<std::string_view> f = SplitFields(body);
+    if (traits_.genericLog && family != "PMTK") {
+        return;  // a generic MediaTek logger knows neither $PTSI nor $PHLX
+    }
     if (family == "PTSI") {
         if (body == "000,TSI") {
             AnswerProduct("PTSI", "001");
@@ -322,12 +336,24 @@ void LoggerEmulator::HandlePhlx(const std::vector<std::string_view>& f) {
 }
 
 void LoggerEmulator::HandlePmtk(const std::vector<std::string_view>& f) {
+    if (f[0] == "605" && traits_.genericLog) {
+        Reply("PMTK", "705," + config_.firmwareRelease + ",0000,20090609");
+        return;
+    }
     if (f[0] != "182" || f.size() < 2) {
         return;
     }
     const std::string_view sub = f[1];
     if (sub == "2" && f.size() >= 3) {
-        if (f[2] == "8") {
+        if (f[2] == "2" && traits_.genericLog) {
+            const std::uint32_t format =
+                image_.bytes.size() >= 6 ? static_cast<std::uint32_t>(image_.bytes[2]) |
+                                               (static_cast<std::uint32_t>(image_.bytes[3]) << 8) |
+                                               (static_cast<std::uint32_t>(image_.bytes[4]) << 16) |
+                                               (static_cast<std::uint32_t>(image_.bytes[5]) << 24)
+                                         : config_.generic.format;
+            Reply("PMTK", Format("182,3,2,%08X", static_cast<unsigned>(format)));
+        } else if (f[2] == "8") {
             Reply("PMTK", Format("182,3,8,%08X", static_cast<unsigned>(image_.usedBytes)));
         } else if (f[2] == "10") {
             Reply("PMTK", Format("182,3,10,%08X", static_cast<unsigned>(image_.records)));

@@ -32,7 +32,7 @@
 
 namespace movra::emulator {
 
-enum class LoggerModel { Ziv3000Erev, Ra260, Div3000, Zi770 };
+enum class LoggerModel { Ziv3000Erev, Ra260, Div3000, Zi770, GenericMtk };
 
 struct ModelTraits {
     LoggerModel model;
@@ -44,13 +44,17 @@ struct ModelTraits {
     bool erasesWithPhlx839;    // answers $PHLX839 with 870
     bool erasesWithPmtk182;    // answers $PMTK182,6,1 with 001,182,6,3
     MtkLayout memoryLayout;    // the records in its log memory (MediaTek models)
+    // A generic MediaTek logger ("MTK"): answers $PMTK605 with its firmware
+    // release, 182,2,2 with its format register, and keeps its own layout
+    // (GenericMtkOptions).
+    bool genericLog;
 };
 
 inline constexpr int kFastLinkBaud = 921600;
 
 const ModelTraits& TraitsOf(LoggerModel model);
 std::optional<LoggerModel> ModelFromName(std::string_view name);
-// "ZIV3000Erev, RA260, DIV3000, ZI-770"
+// "ZIV3000Erev, RA260, DIV3000, ZI-770, MTK"
 std::string ModelNames();
 
 // Faults on request. Byte counts are bytes the logger has sent.
@@ -84,6 +88,10 @@ struct EmulatorConfig {
     bool mtkFormatChange = true;       // the log changes its format word halfway
     Zi770Star zi770Star = Zi770Star::Always;
     std::size_t badChecksumFix = 2;  // the fix whose record the bad-checksum fault spoils
+    // The generic MediaTek logger: its memory layout and faults, and the
+    // release text of its $PMTK705 answer.
+    GenericMtkOptions generic;
+    std::string firmwareRelease = "AXN_1.30";
 };
 
 class LoggerEmulator {

@@ -281,4 +281,250 @@ MtkImage BuildMtkImage(const FixList& fixes, const MtkImageOptions& options) {
     return result;
 }
 
+namespace {
+
+std::size_t GenericFieldSize(int bit, std::uint32_t format) {
+    static constexpr std::array<std::uint8_t, 20> kStandard = {4, 2, 8, 8, 4, 4, 4, 2, 4, 2,
+                                                               2, 2, 2, 4, 2, 2, 2, 2, 2, 8};
+    if ((format & kGenericHolux) != 0) {
+        if (bit == 2 || bit == 3) {
+            return 4;
+        }
+        if (bit == ((format & kGenericGr245) != 0 ? 5 : 4)) {
+            return 3;
+        }
+    }
+    return kStandard[static_cast<std::size_t>(bit)];
+}
+
+void PutThreeByteHeight(LeWriter& w, const Fix& fix) {
+    const std::uint32_t bits = ThreeByteHeightBits(fix);
+    w.U8(static_cast<std::uint8_t>(bits >> 8));
+    w.U8(static_cast<std::uint8_t>(bits >> 16));
+    w.U8(static_cast<std::uint8_t>(bits >> 24));
+}
+
+std::vector<std::uint8_t> GenericRecordFields(const Fix& fix, std::size_t index,
+                                              std::uint32_t format, std::int64_t utc) {
+    std::vector<std::uint8_t> out;
+    LeWriter w(out);
+    const bool holux = (format & kGenericHolux) != 0;
+    const bool gr245 = holux && (format & kGenericGr245) != 0;
+    const unsigned inView = GenericSatellitesInView(index);
+    const unsigned inUse = inView > 3 ? inView - 2 : inView;
+    for (int bit = 0; bit < 20; ++bit) {
+        const std::uint32_t field = 1u << bit;
+        if ((format & field) == 0) {
+            continue;
+        }
+        if (bit >= 13 && bit <= 16) {
+            continue;  // the satellite block is GenericSatelliteBlock's
+        }
+        switch (bit) {
+            case 0:
+                w.U32(utc < 0
+                          ? 0u
+                          : (utc > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(utc)));
+                break;
+            case 1:
+                w.U16(index % 11 == 3 ? 0x0004 : 0x0002);  // now and then DGPS, else SPS
+                break;
+            case 2:
+                holux ? w.F32(static_cast<float>(fix.lat)) : w.F64(fix.lat);
+                break;
+            case 3:
+                holux ? w.F32(static_cast<float>(fix.lon)) : w.F64(fix.lon);
+                break;
+            case 4:
+                if (gr245) {
+                    w.U32(Div3000SpeedField(SpeedTenths(fix)));
+                } else if (holux) {
+                    PutThreeByteHeight(w, fix);
+                } else {
+                    w.F32(HeightSingle(fix));
+                }
+                break;
+            case 5:
+                if (gr245) {
+                    PutThreeByteHeight(w, fix);
+                } else {
+                    w.F32(Zi770SpeedSingle(SpeedTenths(fix)));
+                }
+                break;
+            case 6:
+                w.F32(GenericHeading(index));
+                break;
+            case 9:
+                w.U16(static_cast<std::uint16_t>(GenericHdop(index) + 40));
+                break;
+            case 10:
+                w.U16(GenericHdop(index));
+                break;
+            case 11:
+                w.U16(static_cast<std::uint16_t>(GenericHdop(index) + 20));
+                break;
+            case 12:
+                w.U8(static_cast<std::uint8_t>(inUse));
+                w.U8(static_cast<std::uint8_t>(inView));
+                break;
+            case 17:
+                w.U16(ReasonOf(fix, index));
+                break;
+            case 18:
+                w.U16(GenericMillisecond(index));
+                break;
+            default:
+                w.Fill(GenericFieldSize(bit, format), 0);
+                break;
+        }
+    }
+    return out;
+}
+
+// The satellite block: one entry per satellite in view (one even with none),
+// or the fields once when no satellite id is logged.
+std::vector<std::uint8_t> GenericSatelliteBlock(std::size_t index, std::uint32_t format) {
+    std::vector<std::uint8_t> out;
+    LeWriter w(out);
+    const unsigned inView = GenericSatellitesInView(index);
+    const bool repeats = (format & kGenericSid) != 0;
+    const unsigned entries = repeats ? (inView > 0 ? inView : 1) : 1;
+    for (unsigned s = 0; s < entries; ++s) {
+        if (repeats) {
+            w.U8(static_cast<std::uint8_t>(s + 1 + index % 7));  // satellite id
+            w.U8(s + 2 < inView ? 1 : 0);                        // in use
+            w.U16(static_cast<std::uint16_t>(inView));
+        }
+        if ((format & kGenericElevation) != 0) {
+            w.I16(static_cast<std::int16_t>(10 + (s * 9) % 80));
+        }
+        if ((format & kGenericAzimuth) != 0) {
+            w.U16(static_cast<std::uint16_t>((s * 47) % 360));
+        }
+        if ((format & kGenericSnr) != 0) {
+            w.U16(static_cast<std::uint16_t>(20 + s % 25));
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> GenericRecord(const Fix& fix, std::size_t index, std::uint32_t format,
+                                        std::int64_t utc) {
+    // Fields below bit 13, the satellite block, the fields above bit 16.
+    const std::uint32_t head = format & ((1u << 13) - 1);
+    const std::uint32_t tail = format & (0x7u << 17);
+    const std::uint32_t flags = format & 0xFFF00000u;
+    std::vector<std::uint8_t> record = GenericRecordFields(fix, index, head | flags, utc);
+    if ((format & (0xFu << 13)) != 0) {
+        const std::vector<std::uint8_t> block = GenericSatelliteBlock(index, format);
+        record.insert(record.end(), block.begin(), block.end());
+    }
+    const std::vector<std::uint8_t> rest = GenericRecordFields(fix, index, tail | flags, utc);
+    record.insert(record.end(), rest.begin(), rest.end());
+    return record;
+}
+
+std::vector<std::uint8_t> RestartText(HoluxRestartText kind) {
+    const std::string_view text = kind == HoluxRestartText::Gr241Bare     ? "HOLUXGR241LOGGER"
+                                  : kind == HoluxRestartText::Gr241Spaced ? "HOLUXGR241LOGGER    "
+                                                                          : "HOLUXGR245LOGGER    ";
+    return {text.begin(), text.end()};
+}
+
+constexpr std::uint8_t kSeparatorPeriod = 3;
+constexpr std::uint8_t kSeparatorDistance = 4;
+constexpr std::uint8_t kSeparatorSpeed = 5;
+constexpr std::uint8_t kSeparatorPolicy = 6;
+
+}  // namespace
+
+unsigned GenericSatellitesInView(std::size_t index) {
+    return index % 13 == 6 ? 0u : static_cast<unsigned>(5 + index % 8);
+}
+
+float GenericHeading(std::size_t index) {
+    return static_cast<float>((index * 37) % 360) + 0.5f;
+}
+
+std::uint16_t GenericHdop(std::size_t index) {
+    return static_cast<std::uint16_t>(80 + index % 40);
+}
+
+std::uint16_t GenericMillisecond(std::size_t index) {
+    return static_cast<std::uint16_t>((index * 250) % 1000);
+}
+
+MtkImage BuildGenericMtkImage(const FixList& fixes, const GenericMtkOptions& options) {
+    MtkImage result;
+    if (fixes.empty()) {
+        result.bytes.assign(options.padTo, 0xFF);
+        return result;
+    }
+    std::uint32_t format = options.format;
+    SectorWriter writer(result.bytes, format);
+    if (options.separators) {
+        writer.Put(Marker(kSeparatorPeriod, 10), false);
+        writer.Put(Marker(kSeparatorDistance, 0), false);
+        writer.Put(Marker(kSeparatorSpeed, 0), false);
+        writer.Put(Marker(kSeparatorPolicy, 0x104), false);
+    }
+    std::vector<bool> tripStart(fixes.size(), false);
+    for (const Trip& trip : SplitTrips(fixes)) {
+        tripStart[trip.first] = true;
+    }
+    const bool holux = (format & kGenericHolux) != 0;
+    bool restart = false;
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
+        if (i == options.formatChangeAt) {
+            format = options.changedFormat;
+            writer.Put(Marker(kMarkerFormatChange, format), false);
+            writer.SetFormat(format);
+        }
+        if (options.separators && (tripStart[i] || restart)) {
+            writer.Put(Marker(kMarkerLogStart, 1), false);
+            if (holux) {
+                writer.Put(RestartText(options.restartText), false);
+            }
+        }
+        restart = false;
+        const std::int64_t utc =
+            options.rolledDates ? fixes[i].utc - kGpsWeekRollover : fixes[i].utc;
+        std::vector<std::uint8_t> record = GenericRecord(fixes[i], i, format, utc);
+        std::uint8_t checksum = 0;
+        for (const std::uint8_t b : record) {
+            checksum ^= b;
+        }
+        const bool recordHolux = (format & kGenericHolux) != 0;
+        if (i == options.cutAt) {
+            // Neither the '*' nor the checksum made it: the flash stays 0xFF
+            // there, and the logger starts again behind it.
+            record.push_back(0xFF);
+            if (!recordHolux) {
+                record.push_back(0xFF);
+            }
+            if (recordHolux && checksum == 0xFF) {
+                record.front() ^= 0x01;  // a checksum of 0xFF would read as written
+            }
+            writer.Put(record, false);
+            restart = true;
+            continue;
+        }
+        if (i == options.badChecksumAt) {
+            checksum ^= 0x55;
+        }
+        if (!recordHolux) {
+            record.push_back('*');
+        }
+        record.push_back(checksum);
+        writer.Put(record, true);
+        ++result.records;
+    }
+    writer.Finish();
+    result.usedBytes = result.bytes.size();
+    if (options.padTo > result.bytes.size()) {
+        result.bytes.resize(options.padTo, 0xFF);
+    }
+    return result;
+}
+
 }  // namespace movra::emulator

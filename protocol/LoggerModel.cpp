@@ -44,6 +44,7 @@ constexpr LoggerModel kModels[] = {
         .onConnect = ConnectAnswer::Nothing,
         .holdsCommandsUntilAcknowledged = false,
         .memory = &kDiv3000Layout,
+        .layoutFromMemory = false,
     },
     {
         .name = "ZIV3000Erev",
@@ -53,6 +54,7 @@ constexpr LoggerModel kModels[] = {
         .onConnect = ConnectAnswer::QueryHistoryNumber,
         .holdsCommandsUntilAcknowledged = false,
         .memory = nullptr,
+        .layoutFromMemory = false,
     },
     // An "RA260" is left to itself on a read: it answers with its connect
     // message on its own. It cannot be erased.
@@ -64,6 +66,7 @@ constexpr LoggerModel kModels[] = {
         .onConnect = ConnectAnswer::FastLink,
         .holdsCommandsUntilAcknowledged = false,
         .memory = nullptr,
+        .layoutFromMemory = false,
     },
     {
         .name = "ZI-770",
@@ -73,7 +76,24 @@ constexpr LoggerModel kModels[] = {
         .onConnect = ConnectAnswer::Nothing,
         .holdsCommandsUntilAcknowledged = true,
         .memory = &kZi770Layout,
+        .layoutFromMemory = false,
     },
+};
+
+// The standard field sizes the generic logger's register selects (the
+// ZI-770's, which is one of these loggers); its Holux variants are told apart
+// by the register itself.
+constexpr MtkRecordLayout kStandardLayout = kZi770Layout;
+
+constexpr LoggerModel kGenericMtk{
+    .name = "MTK",
+    .replies = ReplyFamily::Pmtk,
+    .firstRead = {ReplyFamily::Pmtk, "182,2,2", "QUERY LOG FORMAT"},
+    .erase = {ReplyFamily::Pmtk, "182,6,1", "ERASE ALL LOG"},
+    .onConnect = ConnectAnswer::Nothing,
+    .holdsCommandsUntilAcknowledged = false,
+    .memory = &kStandardLayout,
+    .layoutFromMemory = true,
 };
 
 // The decoder trusts a layout to read no field beyond its size; a row that
@@ -122,6 +142,18 @@ const LoggerModel* FindLoggerModel(std::string_view reportedName) {
         }
     }
     return nullptr;
+}
+
+const LoggerModel& GenericMtkModel() {
+    return kGenericMtk;
+}
+
+const LoggerModel* FindMemoryModel(std::string_view name) {
+    if (name == kGenericMtk.name) {
+        return &kGenericMtk;
+    }
+    const LoggerModel* model = FindLoggerModel(name);
+    return model != nullptr && model->KeepsLogMemory() ? model : nullptr;
 }
 
 std::string MemoryModelNames(std::string_view separator) {

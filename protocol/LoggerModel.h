@@ -83,6 +83,10 @@ struct LoggerModel {
     // The log memory layout of a MediaTek model; null for a model that sends
     // ready-made history and record packages.
     const MtkRecordLayout* memory;
+    // The layout is read from the memory itself (its sector headers and
+    // separators), `memory` only giving the standard field sizes: the generic
+    // MediaTek logger (protocol/MtkGenericDecoder.h).
+    bool layoutFromMemory = false;
 
     constexpr bool KeepsLogMemory() const { return memory != nullptr; }
 };
@@ -94,7 +98,16 @@ std::span<const LoggerModel> LoggerModels();
 // know (it is then answered in $PHLX and nothing is started or decoded for it).
 const LoggerModel* FindLoggerModel(std::string_view reportedName);
 
-// The names of the models with a log memory, joined by `separator`
+// Any MediaTek logger that answers $PMTK705 to the firmware query $PMTK605:
+// the name "MTK", its log layout read from its memory. It is not among
+// LoggerModels(): no logger reports it as a product name.
+const LoggerModel& GenericMtkModel();
+
+// The row of a model a memory image may be decoded as: a model with a fixed
+// log memory layout, or "MTK"; null for any other name.
+const LoggerModel* FindMemoryModel(std::string_view name);
+
+// The names of the models with a fixed log memory layout, joined by `separator`
 // ("DIV3000 or ZI-770").
 std::string MemoryModelNames(std::string_view separator);
 

@@ -30,6 +30,8 @@ const char* AnswerTraceText(int number) {
     switch (number) {
         case 182:
             return "[PC]<==[DEVICE] : MTK Log Command Response\r\n";
+        case 705:
+            return "[PC]<==[DEVICE] : MTK FIRMWARE RELEASE[705]\r\n";
         case 601:
             return "[PC]<==[DEVICE] : RETURN HISTORY NUM[601]\r\n";
         case 852:
@@ -236,6 +238,11 @@ SentenceResult LoggerProtocol::HandleSentence(std::string_view text) {
             }
             break;
         }
+        case 705:
+            if (family == "$PMTK") {
+                IdentifyGenericMtk(sentence);
+            }
+            break;
         case 852:
             IdentifyModel(sentence);
             break;
@@ -321,6 +328,24 @@ void LoggerProtocol::IdentifyModel(std::string_view sentence) {
     Emit(ProtocolEvent::ProductIdentified, 0);
 }
 
+void LoggerProtocol::IdentifyGenericMtk(std::string_view sentence) {
+    // The release text is shown to the user: printable ASCII only, and not
+    // longer than a release name is.
+    std::string release;
+    for (const char c : GetSentenceField(sentence, 1)) {
+        if (c == '*' || release.size() >= kMaxReleaseText) {
+            break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            release.push_back(c);
+        }
+    }
+    model_ = &GenericMtkModel();
+    reportedModel_ = std::string(model_->name) + " (" + release + ")";
+    tracef("Generic MediaTek logger, firmware release \"%s\"\r\n", release.c_str());
+    Emit(ProtocolEvent::ProductIdentified, 0);
+}
+
 bool LoggerProtocol::HoldsCommands() const {
     return model_ != nullptr && model_->holdsCommandsUntilAcknowledged;
 }
@@ -331,7 +356,24 @@ void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& 
     if (kind == 3) {
         const std::int32_t item = LeadingInt32(GetSentenceField(sentence, 2));
         const bool held = HoldsCommands();
-        if (item == 8) {
+        if (item == 2 && GenericLog()) {
+            mtkFormat_ = LeadingHex32(GetSentenceField(sentence, 3));
+            tracef("Log format register : %08X\r\n", mtkFormat_);
+            body = "182,2,8";
+            label = "QUERY LOG STATUS-ADDRESS";
+        } else if (item == 8 && GenericLog()) {
+            mtkLogAddress_ = LeadingHex32(GetSentenceField(sentence, 3));
+            if (mtkLogAddress_ > kMaxMtkLogBytes) {
+                tracef(
+                    "Log memory in use over the limit (%u > %zu bytes); read up to the limit\r\n",
+                    mtkLogAddress_, kMaxMtkLogBytes);
+                mtkLogAddress_ = static_cast<std::uint32_t>(kMaxMtkLogBytes);
+            }
+            packageData_.clear();
+            chunkRequested_ = false;
+            Emit(ProtocolEvent::MtkLogSize, mtkLogAddress_);
+            RequestNextChunk(body, label);
+        } else if (item == 8) {
             mtkLogAddress_ = LeadingHex32(GetSentenceField(sentence, 3));
             if (held) {
                 pendingCommand_ = "182,2,10";
@@ -359,6 +401,16 @@ void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& 
     if (kind != 8) {
         return;
     }
+    if (GenericLog()) {
+        // Chunks are asked for by address: one that does not continue the
+        // memory read so far would put its bytes in the wrong place.
+        const std::uint32_t offset = LeadingHex32(GetSentenceField(sentence, 2));
+        if (offset != packageData_.size()) {
+            tracef("Log data at %08X while %zu bytes are read; ignored\r\n", offset,
+                   packageData_.size());
+            return;
+        }
+    }
     if (const std::optional<std::size_t> start = FindThirdField(sentence)) {
         bool full = false;
         for (std::size_t i = *start; i + 1 < sentence.size(); i += 2) {
@@ -382,6 +434,30 @@ void LoggerProtocol::HandleMtkLogAnswer(std::string_view sentence, std::string& 
     tracef("binary count : %zu\r\n", packageData_.size());
 }
 
+bool LoggerProtocol::GenericLog() const {
+    return model_ != nullptr && model_->layoutFromMemory;
+}
+
+void LoggerProtocol::RequestNextChunk(std::string& body, std::string& label) {
+    const std::size_t have = packageData_.size();
+    // A chunk that brought nothing new would be asked for again and again:
+    // what has arrived is the log.
+    const bool stalled = chunkRequested_ && have <= chunkStart_;
+    if (have >= mtkLogAddress_ || stalled) {
+        if (stalled) {
+            tracef("Log memory read stalled at %zu of %u bytes\r\n", have, mtkLogAddress_);
+        }
+        chunkRequested_ = false;
+        Emit(ProtocolEvent::MtkReadDone, 0);
+        return;
+    }
+    const std::size_t size = std::min<std::size_t>(kMtkChunkBytes, mtkLogAddress_ - have);
+    chunkStart_ = have;
+    chunkRequested_ = true;
+    body = Format("182,7,%X,%X", static_cast<unsigned>(have), static_cast<unsigned>(size));
+    label = "READ LOG";
+}
+
 void LoggerProtocol::HandleMtkAcknowledgement(std::string_view sentence, std::string& body,
                                               std::string& label) {
     if (LeadingInt32(GetSentenceField(sentence, 1)) != 182) {
@@ -392,7 +468,9 @@ void LoggerProtocol::HandleMtkAcknowledgement(std::string_view sentence, std::st
     if (status != 3) {
         return;
     }
-    if (command == 7) {
+    if (command == 7 && GenericLog()) {
+        RequestNextChunk(body, label);
+    } else if (command == 7) {
         Emit(ProtocolEvent::MtkReadDone, 0);
     } else if (command == 2 && HoldsCommands()) {
         if (pendingLabel_ == "QUERY LOG STATUS-COUNT") {

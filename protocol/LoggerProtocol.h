@@ -48,6 +48,10 @@ public:
     // Upper bound of the MediaTek log memory collected: 16 MiB of
     // flash plus one 64 KiB sector of slack for a last read that runs over.
     static constexpr std::size_t kMaxMtkLogBytes = (std::size_t{16} << 20) + 65536;
+    // A generic MediaTek logger's memory is asked for in chunks of this size.
+    static constexpr std::size_t kMtkChunkBytes = 0x4000;
+    // The longest firmware release text kept from a $PMTK705 answer.
+    static constexpr std::size_t kMaxReleaseText = 40;
 
     explicit LoggerProtocol(ProtocolSink* sink = nullptr);
 
@@ -101,6 +105,8 @@ public:
     const std::vector<std::uint8_t>& memoryImage() const { return packageData_; }
     std::uint32_t logAddress() const { return mtkLogAddress_; }
     std::uint32_t logRecordCount() const { return mtkRecordCount_; }
+    // A generic MediaTek logger's format register (its answer to 182,2,2).
+    std::uint32_t logFormat() const { return mtkFormat_; }
 
     // True while the bytes that arrive belong to an announced package.
     bool CollectingPackage() const { return binaryMode_; }
@@ -118,6 +124,9 @@ private:
     void SendLogQuery(std::int32_t historyIndex);
     bool ValidHistoryIndex(std::int32_t index) const;
     void IdentifyModel(std::string_view sentence);
+    void IdentifyGenericMtk(std::string_view sentence);
+    bool GenericLog() const;
+    void RequestNextChunk(std::string& body, std::string& label);
     void HandleMtkLogAnswer(std::string_view sentence, std::string& body, std::string& label);
     void HandleMtkAcknowledgement(std::string_view sentence, std::string& body, std::string& label);
     void HandlePackage();
@@ -156,6 +165,9 @@ private:
     std::vector<std::int32_t> selection_;  // indices into histories_, download order
     std::uint32_t mtkLogAddress_ = 0;
     std::uint32_t mtkRecordCount_ = 0;
+    std::uint32_t mtkFormat_ = 0;
+    std::size_t chunkStart_ = 0;
+    bool chunkRequested_ = false;
     std::vector<TrackHistory> histories_;
     std::vector<DecodedRecord> records_;
     std::int32_t selectionIndex_ = 0;

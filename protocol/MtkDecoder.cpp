@@ -14,6 +14,7 @@
 #include "base/HugePages.h"
 #include "base/LocalTime.h"
 #include "base/Trace.h"
+#include "protocol/MtkGenericDecoder.h"
 
 namespace movra {
 namespace {
@@ -396,6 +397,9 @@ std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
 std::vector<DecodedRecord> DecodeLogMemory(std::span<const std::uint8_t> memory,
                                            const LoggerModel* model, ProtocolSink* sink,
                                            const std::atomic<bool>* cancel) {
+    if (model != nullptr && model->layoutFromMemory) {
+        return DecodeGenericLogMemory(memory, sink, cancel);
+    }
     if (model != nullptr && model->memory != nullptr) {
         return DecodeLogMemory(memory, *model->memory, sink, cancel);
     }

@@ -1,5 +1,7 @@
 #include "protocol/PhlxPackage.h"
 
+#include "protocol/FixDetail.h"
+
 namespace movra {
 
 std::uint32_t ConvertDeviceTime(std::uint32_t deviceSeconds) {
@@ -28,6 +30,10 @@ std::vector<DecodedRecord> DecodeRecordPackage(std::span<const std::uint8_t> byt
          at += DecodedRecord::kSize) {
         DecodedRecord record = DecodedRecord::Read(bytes.data() + at);
         record.time = ConvertDeviceTime(record.time);
+        // Bytes from the wire never pose as a generic log's fix detail.
+        if (HasFixDetail(record)) {
+            record.reserved2 = 0;
+        }
         records.push_back(record);
     }
     return records;

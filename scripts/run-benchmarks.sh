@@ -77,6 +77,18 @@ add("8 MiB ZI-770 memory image → path CSV",
 r = "image-decode"
 add("same image, decode + conversion only (no output)",
     "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]), "—", "", "", None)
+r = "image-generic-path-csv"
+ratio = num(r, "ratio")
+add("same image read as a generic MediaTek log (--model MTK) → path CSV",
+    "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]),
+    "%.3f s, %s MiB" % (num(r, "gpsbabel_s"), rows[r]["gpsbabel_peak_mib"]),
+    "%.2f×" % ratio, "≥ 10×", ratio >= 10)
+r = "image-generic-decode"
+slower = 1 / num(r, "ratio")  # the generic layout's time / the fixed ZI-770 layout's
+add("same image, generic layout decode + conversion against the fixed ZI-770 layout",
+    "%.3f s, %s MiB" % (num(r, "movra_s"), rows[r]["movra_peak_mib"]),
+    "ZI-770 layout: %.3f s" % num(r, "gpsbabel_s"), "%.2f× its time" % slower, "≤ 1.2×",
+    slower <= 1.2)
 r = "gpx-path-csv"
 ratio = num(r, "ratio")
 peak_ok = num(r, "movra_peak_mib") <= num(r, "gpsbabel_peak_mib")

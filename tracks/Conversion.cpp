@@ -39,6 +39,9 @@ public:
         return false;
     }
 
+    // A track cut for another reason starts its own time from `time`.
+    void Restart(std::int32_t time) { reference_ = time; }
+
 private:
     std::int32_t reference_;
     double cut_;
@@ -159,6 +162,9 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         if (trackNumber < lengths.size()) {
             track.points.reserve(lengths[trackNumber]);
             AdviseHugePages(track.points);
+            if (HasFixDetail(records.front())) {
+                track.details.reserve(lengths[trackNumber]);
+            }
         }
     };
 
@@ -204,7 +210,18 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         previousX = x;
         previousY = y;
 
-        if (rule.StartsNewTrack(point.time)) {
+        // A generic MediaTek log may go back in time (a restart with a wrong
+        // clock, a memory that wrapped): its track is cut there, so that the
+        // time of a track never runs backwards. The fixed models' fixes carry
+        // no detail and are cut as they always were.
+        const bool detailed = HasFixDetail(record);
+        const bool backwards =
+            detailed && !segment.points.empty() && point.time < segment.points.back().time;
+        const bool timeCut = rule.StartsNewTrack(point.time);
+        if (backwards && !timeCut) {
+            rule.Restart(point.time);
+        }
+        if (timeCut || backwards) {
             if (!segment.points.empty()) {
                 SummarizeTrack(segment, distance);
                 newTracks.push_back(std::move(segment));
@@ -217,6 +234,10 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
             distance = 0.0;
         }
         segment.points.push_back(point);
+        if (detailed) {
+            segment.details.resize(segment.points.size() - 1);
+            segment.details.push_back(*FixDetailOf(record));
+        }
         if (record.buttonMark == 1) {
             model.pointsOfInterest.push_back(point);
         }

@@ -288,6 +288,67 @@ std::string FloatText(float value) {
     return std::string(buffer, result.ptr);
 }
 
+// The hundredths of a dilution of precision as a decimal ("1.25").
+std::string DopText(std::uint16_t hundredths) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%u.%02u", hundredths / 100u, hundredths % 100u);
+    return buffer;
+}
+
+std::string IsoTimeText(std::int32_t time);
+
+// A point of a generic MediaTek log: what it logged, in the order GPX 1.1
+// wants (ele, time, fix, sat, hdop, vdop, pdop, extensions).
+void AppendDetailedPoint(pugi::xml_node trkpt, const TrackPoint& p, const FixDetail& d) {
+    if (d.hasHeight || p.altitude != 0.0f) {
+        trkpt.append_child("ele").text().set(FloatText(p.altitude).c_str());
+    }
+    if (p.time != 0) {
+        std::string time = IsoTimeText(p.time);
+        if (d.millisecond != FixDetail::kNoMillisecond && !time.empty()) {
+            char ms[8];
+            std::snprintf(ms, sizeof ms, ".%03u", static_cast<unsigned>(d.millisecond));
+            time.insert(time.size() - 1, ms);
+        }
+        trkpt.append_child("time").text().set(time.c_str());
+    }
+    if (const char* fix = GpxFixText(d); *fix != '\0') {
+        trkpt.append_child("fix").text().set(fix);
+    }
+    if (d.satellitesInUse != FixDetail::kNoSatellites) {
+        trkpt.append_child("sat").text().set(static_cast<unsigned>(d.satellitesInUse));
+    }
+    if (d.hdop != FixDetail::kNoDop) {
+        trkpt.append_child("hdop").text().set(DopText(d.hdop).c_str());
+    }
+    if (d.vdop != FixDetail::kNoDop) {
+        trkpt.append_child("vdop").text().set(DopText(d.vdop).c_str());
+    }
+    if (d.pdop != FixDetail::kNoDop) {
+        trkpt.append_child("pdop").text().set(DopText(d.pdop).c_str());
+    }
+    const bool speed = d.hasSpeed || p.speed != 0.0f;
+    const bool course = d.headingTenths != FixDetail::kNoHeading;
+    if (!speed && !course) {
+        return;
+    }
+    pugi::xml_node extensions = trkpt.append_child("extensions");
+    if (p.speed != 0.0f) {
+        extensions.append_child("movra:speed").text().set(FloatText(p.speed).c_str());
+    }
+    pugi::xml_node common = extensions.append_child("gpxtpx:TrackPointExtension");
+    if (speed) {
+        // Our number is tenths of km/h.
+        const float metresPerSecond = p.speed / 36.0f;
+        common.append_child("gpxtpx:speed").text().set(FloatText(metresPerSecond).c_str());
+    }
+    if (course) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%u.%u", d.headingTenths / 10u, d.headingTenths % 10u);
+        common.append_child("gpxtpx:course").text().set(text);
+    }
+}
+
 std::string IsoTimeText(std::int32_t time) {
     const CivilTime t = BreakDownUtc(time);
     char buffer[48];
@@ -521,6 +582,17 @@ std::string EncodeGpx(const std::vector<Track>& tracks, bool selectedOnly) {
     gpx.append_attribute("xsi:schemaLocation") =
         "http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd";
 
+    // The common track point extension carries a generic MediaTek log's
+    // speed in m/s and its course; its namespace is declared only when a
+    // track has such details, so every other export stays as it was.
+    const bool anyDetails = std::any_of(tracks.begin(), tracks.end(), [&](const Track& track) {
+        return (!selectedOnly || track.selected != 0) && track.HasDetails();
+    });
+    if (anyDetails) {
+        gpx.insert_attribute_before("xmlns:gpxtpx", gpx.attribute("xsi:schemaLocation")) =
+            std::string(kTrackPointExtensionNamespace).c_str();
+    }
+
     for (const Track& track : tracks) {
         if (selectedOnly && track.selected == 0) {
             continue;
@@ -530,10 +602,16 @@ std::string EncodeGpx(const std::vector<Track>& tracks, bool selectedOnly) {
             trk.append_child("name").text().set(track.name.c_str());
         }
         pugi::xml_node segment = trk.append_child("trkseg");
-        for (const TrackPoint& p : track.points) {
+        const bool detailed = track.HasDetails();
+        for (std::size_t i = 0; i < track.points.size(); ++i) {
+            const TrackPoint& p = track.points[i];
             pugi::xml_node trkpt = segment.append_child("trkpt");
             trkpt.append_attribute("lat") = FloatText(p.lat).c_str();
             trkpt.append_attribute("lon") = FloatText(p.lon).c_str();
+            if (detailed) {
+                AppendDetailedPoint(trkpt, p, track.details[i]);
+                continue;
+            }
             // GPX 1.1 fixes the order: ele, time, ..., extensions.
             if (p.altitude != 0.0f) {
                 trkpt.append_child("ele").text().set(FloatText(p.altitude).c_str());

@@ -42,6 +42,10 @@ inline constexpr std::string_view kGpxLoadCaption = "로그파일 불러오기";
 inline constexpr std::string_view kGpxOpenFailed = "로그파일을 열 수 없습니다";
 inline constexpr std::string_view kGpxNoTrackPoints = "파일에 트랙 포인트가 없습니다";
 inline constexpr std::string_view kGpxExtensionNamespace = "urn:movraworks:movraviewer:gpx:1";
+// The common track point extension (speed in m/s, course in degrees), written
+// for the points of a generic MediaTek log.
+inline constexpr std::string_view kTrackPointExtensionNamespace =
+    "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
 inline constexpr std::string_view kGpxSaveCaption = "GPX 파일 저장하기";
 inline constexpr std::string_view kGpxSaveFailed = "GPX 파일을 저장할 수 없습니다";
 inline constexpr std::string_view kGpxSaved = "GPX 파일 저장을 완료하였습니다";

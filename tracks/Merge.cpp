@@ -144,13 +144,24 @@ bool MergeTracks(std::vector<Track>& tracks, const std::vector<int>& selection) 
 
     double seconds = 0.0;
     double kilometres = 0.0;
+    // The details of a generic MediaTek log go with the points when every
+    // merged track has them; otherwise the merged track has none.
+    bool details = first.HasDetails();
     for (std::size_t k = 0; k < selection.size(); ++k) {
         const Track& track = tracks[static_cast<std::size_t>(selection[k])];
         if (k > 0) {
             merged.points.insert(merged.points.end(), track.points.begin(), track.points.end());
+            details = details && track.HasDetails();
+            if (details) {
+                merged.details.insert(merged.details.end(), track.details.begin(),
+                                      track.details.end());
+            }
         }
         seconds += DurationSeconds(track.duration);
         kilometres += DistanceKilometres(track.distance);
+    }
+    if (!details) {
+        merged.details.clear();
     }
     merged.distance = KilometresText(kilometres);
     merged.name += " (1)";

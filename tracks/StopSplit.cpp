@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "base/Trace.h"
@@ -16,6 +17,7 @@ struct Fix {
     TrackPoint point;
     double x = 0.0;
     double y = 0.0;
+    std::size_t source = 0;  // the record it came from
 };
 
 double Seconds(const Fix& later, const Fix& earlier) {
@@ -47,6 +49,7 @@ std::vector<Track> SplitAtStops(const std::vector<DecodedRecord>& records, std::
         fix.point.speed = static_cast<float>(record.speed);
         fix.point.altitude = static_cast<float>(record.height);
         fix.point.extra = static_cast<float>(record.extra);
+        fix.source = i;
         if (fix.point.lat == 0.0f || fix.point.lon == 0.0f) {
             continue;  // no position: not a fix at all
         }
@@ -65,8 +68,12 @@ std::vector<Track> SplitAtStops(const std::vector<DecodedRecord>& records, std::
     const double limit = static_cast<double>(stopTime);
     const std::size_t n = fixes.size();
     // True when fix k comes more than the stop time after the fix before it.
+    // A generic MediaTek log that goes back in time is cut there too (as
+    // tracks/Conversion.cpp does); the fixed models' fixes carry no detail.
     const auto gapBefore = [&](std::size_t k) {
-        return k > 0 && Seconds(fixes[k], fixes[k - 1]) > limit;
+        return k > 0 && (Seconds(fixes[k], fixes[k - 1]) > limit ||
+                         (HasFixDetail(records[fixes[k].source]) &&
+                          fixes[k].point.time < fixes[k - 1].point.time));
     };
     // The first fix after `anchor` that is no longer part of a run from it:
     // farther than the radius, after a gap, or the end.
@@ -97,6 +104,10 @@ std::vector<Track> SplitAtStops(const std::vector<DecodedRecord>& records, std::
             distance += Metres(*last, fix);
         }
         segment.points.push_back(fix.point);
+        if (const std::optional<FixDetail> detail = FixDetailOf(records[fix.source])) {
+            segment.details.resize(segment.points.size() - 1);
+            segment.details.push_back(*detail);
+        }
         last = &fix;
     };
     const auto finish = [&] {

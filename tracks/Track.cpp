@@ -25,6 +25,7 @@ std::vector<Track> CopyTracks(const std::vector<Track>& tracks) {
         to.points.reserve(from.points.size());
         AdviseHugePages(to.points);
         to.points.assign(from.points.begin(), from.points.end());
+        to.details = from.details;
     }
     return copy;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/FixDetail.h"
+
 namespace movra {
 
 struct TrackPoint {
@@ -39,6 +41,13 @@ struct Track {
     std::uint32_t color = 0;  // red in the low byte, green, blue; top byte 0
     std::vector<TrackPoint> points;
     std::int32_t selected = 0;  // non-zero when ticked
+    // What a generic MediaTek log kept of each point beyond TrackPoint, one
+    // per point; empty for every other source. Only the JSON lines and the
+    // GPX export read it, and only while it is as long as `points` (an edit
+    // that changes the points leaves it behind, and it is then ignored).
+    std::vector<FixDetail> details;
+
+    bool HasDetails() const { return !details.empty() && details.size() == points.size(); }
 
     bool operator==(const Track&) const = default;
 };

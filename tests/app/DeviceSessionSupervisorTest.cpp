@@ -41,7 +41,12 @@ const std::string kNoDeviceMessage =
 
 class SupervisorTest : public ::testing::Test {
 protected:
-    void SetUp() override { rig.Create(); }
+    // The $PHLX and $PTSI passes; the generic MediaTek pass that follows them
+    // (on by default) has its own tests (GenericSearchTest.cpp).
+    void SetUp() override {
+        std::ofstream(rig.scratch.File("Setting.ini")) << "[]\r\nMTK_SEARCH=0\r\n";
+        rig.Create();
+    }
 
     void UseManualPort(const std::string& port) {
         rig.profile.values["SETTINGS/AUTO_FINDING_COMPORT"] = "1";
