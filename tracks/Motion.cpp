@@ -182,10 +182,13 @@ std::vector<Stop> MapStops(const std::vector<Track>& tracks, const std::vector<s
     std::stable_sort(all.begin(), all.end(),
                      [](const Stop& a, const Stop& b) { return a.start < b.start; });
     // A stop at a track's end, the stop between the tracks and a stop at the
-    // next one's start touch in time: one stand-still, kept at its first place.
+    // next one's start touch in time at one place: one stand-still, kept at
+    // its first place. Tracks of the same hours elsewhere keep their own.
     std::vector<Stop> merged;
     for (const Stop& stop : all) {
-        if (!merged.empty() && stop.start <= merged.back().end) {
+        if (!merged.empty() && stop.start <= merged.back().end &&
+            GridDistance(UtmKGrid(), merged.back().lon, merged.back().lat, stop.lon, stop.lat) <=
+                kStopBetweenMetres) {
             Stop& last = merged.back();
             last.end = std::max(last.end, stop.end);
             last.lastIndex = stop.lastIndex;
@@ -194,6 +197,22 @@ std::vector<Stop> MapStops(const std::vector<Track>& tracks, const std::vector<s
         merged.push_back(stop);
     }
     return merged;
+}
+
+std::vector<float> PointSpeedsKmh(const Track& track) {
+    const std::vector<TrackPoint>& points = track.points;
+    std::vector<float> speeds(points.size(), 0.0f);
+    const bool device = std::any_of(points.begin(), points.end(),
+                                    [](const TrackPoint& p) { return p.speed > 0.0f; });
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (device) {
+            speeds[k] = std::max(0.0f, points[k].speed / 10.0f);
+        } else if (k > 0 && points[k].time > points[k - 1].time) {
+            const double seconds = double(points[k].time) - points[k - 1].time;
+            speeds[k] = float(Distance(points[k - 1], points[k]) / seconds * 3.6);
+        }
+    }
+    return speeds;
 }
 
 std::string StopDurationText(std::int64_t seconds) {

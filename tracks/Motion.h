@@ -93,6 +93,11 @@ std::vector<Stop> StopsBetweenTracks(const std::vector<Track>& tracks,
 std::vector<Stop> MapStops(const std::vector<Track>& tracks, const std::vector<std::size_t>& shown,
                            std::int32_t stopMarkTime);
 
+// The speed at each fix in km/h: the logger's own (tenths of km/h in the
+// track) when any fix carries one, else the step from the fix before over the
+// time between them (0 for the first fix and for fixes without a time step).
+std::vector<float> PointSpeedsKmh(const Track& track);
+
 // "%d시간 %02d분" from seconds, or "%d분" under an hour: how long a stop lasted
 // on its marker, and moving and stopped time in the details.
 std::string StopDurationText(std::int64_t seconds);

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "tracks/MapCalls.h"
 #include "views/CComboListCtrl.h"
 #include "views/CheckBoxHeaderView.h"
 
@@ -173,7 +174,7 @@ void CInfoDlg::FillTrackList(const std::vector<Track>& tracks) {
         number->setCheckState(Qt::Unchecked);
         trackList_->setItem(i, 0, number);
         auto* swatch = new QTableWidgetItem();
-        swatch->setBackground(ColorOf(track.color));
+        swatch->setBackground(ColorOf(ReadableTrackColor(track.color)));
         trackList_->setItem(i, kSwatchColumn, swatch);
         const std::string* texts[] = {&track.name,          &track.usage,        &track.purpose,
                                       &track.duration,      &track.distance,     &track.startTime,

@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,7 +19,11 @@
 
 #include "app/Messages.h"
 #include "base/Trace.h"
+#include "library/TripStatistics.h"
 #include "platform/QueuedPoster.h"
+#include "tracks/Conversion.h"
+#include "tracks/Motion.h"
+#include "tracks/VehicleLog.h"
 #include "views/CAboutDlg.h"
 #include "views/CComboListCtrl.h"
 #include "views/CDrivingRecordDlg.h"
@@ -25,6 +32,7 @@
 #include "views/CMapDlg.h"
 #include "views/CProgressDlg.h"
 #include "views/CSettingDlg.h"
+#include "views/CStatisticsDlg.h"
 #include "views/CTrackListDlg.h"
 #include "views/CWaitDlg.h"
 #include "views/DialogSupport.h"
@@ -77,6 +85,7 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
         return;
     }
     CreateChildWindows();
+    CreateViewBar();
     controller_ = std::make_unique<MovraViewerController>(
         MovraViewerController::Services{.link = link_,
                                         .timers = timers_,
@@ -548,10 +557,161 @@ void CMovraViewerDlg::ClearTrackList() {
 
 void CMovraViewerDlg::RunMapScripts(const std::vector<std::string>& calls) {
     map_->ExecuteScripts(calls);
+    ScheduleMapOverlays();
 }
 
 void CMovraViewerDlg::RunMapDrawing(DrawingSequence drawing) {
     map_->ExecuteDrawing(std::move(drawing));
+    ScheduleMapOverlays();
+}
+
+// ---- What the window draws over the tracks ----
+
+namespace {
+
+constexpr const char* kViewSection = "VIEW";
+constexpr const char* kSpeedColoursKey = "SPEED_COLOURS";
+
+QString TimeOfDay(std::int32_t time) {
+    // "YYYY-MM-DD hh:mm:ss" -> "hh:mm"
+    return QString::fromStdString(LocalTimeText(time).substr(11, 5));
+}
+
+char SpeedClass(float kmh) {
+    return char('0' + std::clamp(int(kmh / 20.0f), 0, 6));
+}
+
+}  // namespace
+
+void CMovraViewerDlg::CreateViewBar() {
+    viewBar_ = addToolBar(QStringLiteral("보기"));
+    viewBar_->setObjectName(QStringLiteral("viewBar"));
+    viewBar_->setMovable(true);
+    viewBar_->setFloatable(false);
+    viewBar_->setAllowedAreas(Qt::TopToolBarArea);
+    viewBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QAction* speed = viewBar_->addAction(QStringLiteral("속도별 색상"));
+    speed->setData(int(kCmdSpeedColours));
+    speed->setCheckable(true);
+    speed->setToolTip(QStringLiteral("트랙을 속도에 따라 색칠합니다"));
+    actions_[kCmdSpeedColours] = speed;
+    speedColours_ = profile_.ReadInt(kViewSection, kSpeedColoursKey, 0) != 0;
+    speed->setChecked(speedColours_);
+    connect(speed, &QAction::toggled, this, &CMovraViewerDlg::SetSpeedColours);
+    QAction* statistics = viewBar_->addAction(QStringLiteral("통계"));
+    statistics->setData(int(kCmdStatistics));
+    statistics->setToolTip(QStringLiteral("월별·사용용도별 주행거리와 업무사용비율"));
+    actions_[kCmdStatistics] = statistics;
+    connect(statistics, &QAction::triggered, this, &CMovraViewerDlg::ShowStatistics);
+    statistics_ = new CStatisticsDlg(this);
+    statistics_->hide();
+}
+
+void CMovraViewerDlg::SetSpeedColours(bool on) {
+    if (on == speedColours_) {
+        return;
+    }
+    speedColours_ = on;
+    profile_.WriteInt(kViewSection, kSpeedColoursKey, on ? 1 : 0);
+    speedSignature_ = 0;
+    ScheduleMapOverlays();
+}
+
+void CMovraViewerDlg::ShowStatistics() {
+    if (!controller_) {
+        return;
+    }
+    const std::vector<Track>& tracks = controller_->tracks();
+    statistics_->ShowTable(
+        MakeStatistics(FiguresOfTracks(tracks)),
+        QStringLiteral("열린 트랙 %1개의 월별 주행거리 (출발 시각 기준)").arg(tracks.size()));
+    CenterOver(statistics_, this);
+    statistics_->show();
+    statistics_->raise();
+}
+
+void CMovraViewerDlg::ScheduleMapOverlays() {
+    if (overlaysDue_) {
+        return;
+    }
+    overlaysDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (overlaysDue_) {
+            RefreshMapOverlays();
+        }
+    });
+}
+
+void CMovraViewerDlg::RefreshMapOverlays() {
+    overlaysDue_ = false;
+    if (!controller_ || !map_) {
+        return;
+    }
+    const std::vector<Track>& tracks = controller_->tracks();
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].selected != 0) {
+            shown.push_back(i);
+        }
+    }
+    // Stops inside and between the shown tracks.
+    QJsonArray stops;
+    if (!shown.empty()) {
+        for (const Stop& stop :
+             MapStops(tracks, shown, controller_->extendedSettings().stopMarkTime)) {
+            stops.append(
+                QJsonArray{double(stop.lat), double(stop.lon),
+                           QStringLiteral("정차 %1 ~ %2 (%3)")
+                               .arg(TimeOfDay(stop.start), TimeOfDay(stop.end),
+                                    QString::fromStdString(StopDurationText(stop.Seconds())))});
+        }
+    }
+    QString script = QStringLiteral("movraSetStops(") +
+                     QString::fromUtf8(QJsonDocument(stops).toJson(QJsonDocument::Compact)) +
+                     QStringLiteral(")");
+    map_->ExecuteScript(script.toStdString());
+
+    // What the blue markers are.
+    QJsonArray titles;
+    const std::vector<TrackPoint>& marks = controller_->pointsOfInterest();
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        const QString when = marks[k].time != 0
+                                 ? QString::fromStdString(LocalTimeText(marks[k].time))
+                                 : QStringLiteral("시각 없음");
+        titles.append(QJsonArray{double(k), QStringLiteral("로거 버튼 기록 %1\n운행 중 로거의 "
+                                                           "버튼을 눌러 표시한 곳")
+                                                .arg(when)});
+    }
+    script = QStringLiteral("movraSetMarkerTitles(") +
+             QString::fromUtf8(QJsonDocument(titles).toJson(QJsonDocument::Compact)) +
+             QStringLiteral(")");
+    map_->ExecuteScript(script.toStdString());
+
+    // Speed colours, sent again only when the tracks changed.
+    std::size_t signature = speedColours_ ? 1 : 2;
+    for (const Track& track : tracks) {
+        signature = signature * 1000003u + track.points.size();
+    }
+    if (signature == speedSignature_) {
+        return;
+    }
+    speedSignature_ = signature;
+    std::string call = "movraSetSpeedColours({";
+    if (speedColours_) {
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            const std::vector<float> speeds = PointSpeedsKmh(tracks[i]);
+            if (speeds.empty()) {
+                continue;
+            }
+            call += (call.back() == '{' ? "\"" : ",\"") + std::to_string(i) + "\":\"";
+            for (const float kmh : speeds) {
+                call += SpeedClass(kmh);
+            }
+            call += '"';
+        }
+    }
+    call += "})";
+    map_->ExecuteScript(call);
 }
 
 void CMovraViewerDlg::ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) {
@@ -609,8 +769,14 @@ std::optional<FileChoice> CMovraViewerDlg::ChooseFile(bool save,
     }
     QString selected = texts.isEmpty() ? QString() : texts.first();
     const QString joined = texts.join(QStringLiteral(";;"));
+    // A name to start from: the period of the tracks and the car.
+    const QString suggested =
+        save && controller_
+            ? QString::fromStdString(SuggestedFileName(
+                  controller_->tracks(), controller_->extendedSettings().vehicle.carNumber))
+            : QString();
     const QString path =
-        save ? QFileDialog::getSaveFileName(this, QStringLiteral("다른 이름으로 저장"), QString(),
+        save ? QFileDialog::getSaveFileName(this, QStringLiteral("다른 이름으로 저장"), suggested,
                                             joined, &selected, QFileDialog::DontConfirmOverwrite)
              : QFileDialog::getOpenFileName(this, QStringLiteral("열기"), QString(), joined,
                                             &selected);

@@ -54,6 +54,7 @@ class CWaitDlg;
 class CDrivingRecordDlg;
 class CLogFileListDlg;
 class CTrackListDlg;
+class CStatisticsDlg;
 class SplitHandle;
 
 class CMovraViewerDlg : public QMainWindow,
@@ -76,6 +77,9 @@ public:
         kCmdPrint = 32779,
         kCmdSettings = 32780,
         kCmdAbout = 57664,
+        // The view bar beside the toolbar.
+        kCmdSpeedColours = 32790,
+        kCmdStatistics = 32791,
     };
 
     // The save question asked on closing with unsaved tracks.
@@ -99,6 +103,13 @@ public:
 
     QAction* action(int id) const;
     QToolBar* toolBar() const { return toolBar_; }
+    // The view bar: colour by speed (remembered in the profile) and "통계".
+    QToolBar* viewBar() const { return viewBar_; }
+    bool speedColours() const { return speedColours_; }
+    CStatisticsDlg* statisticsDialog() const { return statistics_; }
+    // Runs the drawings over the tracks (stops, marker tooltips, speed
+    // colours) now rather than on the next turn.
+    void RefreshMapOverlays();
     // The toolbar's command ids, left to right.
     std::vector<int> ToolBarCommands() const;
     bool mapEnlarged() const { return mapEnlarged_; }
@@ -174,6 +185,10 @@ private:
     void CreateMenu();
     bool CreateToolBar();
     void CreateChildWindows();
+    void CreateViewBar();
+    void SetSpeedColours(bool on);
+    void ShowStatistics();
+    void ScheduleMapOverlays();
     void LayOut();
     void SetMapEnlarged(bool enlarged);
     void OnSplitDragged(int x);
@@ -210,6 +225,12 @@ private:
     CLogFileListDlg* logFileList_ = nullptr;
     CTrackListDlg* trackList_ = nullptr;
     SplitHandle* splitHandle_ = nullptr;
+    QToolBar* viewBar_ = nullptr;
+    CStatisticsDlg* statistics_ = nullptr;
+    bool speedColours_ = false;
+    bool overlaysDue_ = false;
+    // The speed classes last sent: sent again only when the tracks changed.
+    std::size_t speedSignature_ = 0;
 
     bool setUp_ = false;
     bool mapEnlarged_ = false;

@@ -158,6 +158,22 @@ function needsCasing(color) {
     return 0.299 * r + 0.587 * g + 0.114 * b > 190;
 }
 
+// A line is drawn no lighter than this (0.299 R + 0.587 G + 0.114 B): the
+// colour is darkened as a whole, so that its hue stays the one of the swatch.
+var MOST_LIGHTNESS = 150;
+function readableColor(color) {
+    var r = parseInt(color.substr(1, 2), 16);
+    var g = parseInt(color.substr(3, 2), 16);
+    var b = parseInt(color.substr(5, 2), 16);
+    var lightness = 0.299 * r + 0.587 * g + 0.114 * b;
+    if (lightness <= MOST_LIGHTNESS) {
+        return color;
+    }
+    var f = MOST_LIGHTNESS / lightness;
+    var hex = function(v) { return ('0' + Math.round(v * f).toString(16).toUpperCase()).slice(-2); };
+    return '#' + hex(r) + hex(g) + hex(b);
+}
+
 // While update() installs a sequence, paths get their layers only after the
 // view has been fitted to them: a layer projects all its points when it is
 // added and again when the view then changes, and a full logger memory has
@@ -194,17 +210,20 @@ function makeLayer(path) {
         heldPaths.push(path);
         return;
     }
-    if (path.latlngs.length > 0) {
+    if (path.latlngs.length > 0 && speedClasses.has(path.id) &&
+        speedClasses.get(path.id).length === path.latlngs.length) {
+        path.layer = speedLayer(path.latlngs, speedClasses.get(path.id));
+    } else if (path.latlngs.length > 0) {
         // One set of points for both lines of a cased path.
         var points = path.latlngs;
         var line = L.polyline(points, {
-            color: path.color,
+            color: readableColor(path.color),
             weight: 4,
             opacity: 0.95,
             renderer: renderer,
             interactive: false,
         });
-        if (needsCasing(path.color)) {
+        if (needsCasing(readableColor(path.color))) {
             var casing = L.polyline(points, {
                 color: '#1B2433',
                 weight: 7,
@@ -230,6 +249,7 @@ function stillUnmade(item) {
 function makeUnmade(item) {
     if (item.isMarker) {
         item.layer = L.marker([item.lat, item.lon]).addTo(map);
+        titleMarker(item);
     } else {
         makeLayer(item);
     }
@@ -586,5 +606,113 @@ window.movraMapState = function() {
         center: [center.lat, center.lng],
         view: [view.getSouth(), view.getWest(), view.getNorth(), view.getEast()],
     };
+};
+// ---- What the window draws over the tracks, beside the seven functions ----
+// None of this is part of the drawing sequence; a page from elsewhere may
+// lack it, and the window's calls are then lost alone.
+
+function escapeTitle(text) {
+    return escapeHtml(text).replace(/\n/g, '<br>');
+}
+
+// The button-marked fixes: number -> the text of their tooltip.
+var markerTitles = new Map();
+function titleMarker(marker) {
+    if (marker.layer && markerTitles.has(marker.number)) {
+        marker.layer.unbindTooltip();
+        marker.layer.bindTooltip(escapeTitle(markerTitles.get(marker.number)));
+    }
+}
+// titles: [[number, text], ...]
+window.movraSetMarkerTitles = function(titles) {
+    markerTitles = new Map();
+    (titles || []).forEach(function(entry) { markerTitles.set(Number(entry[0]), String(entry[1])); });
+    markers.forEach(titleMarker);
+};
+
+// Stops: a ringed dot each, its start and length in the tooltip.
+var stopPane = map.createPane('movraStops');
+stopPane.style.zIndex = 450;
+var stopRenderer = L.svg({pane: 'movraStops'});
+var stopLayer = L.layerGroup().addTo(map);
+var stopCount = 0;
+// stops: [[lat, lon, text], ...]
+window.movraSetStops = function(stops) {
+    stopLayer.clearLayers();
+    stopCount = 0;
+    (stops || []).forEach(function(stop) {
+        var lat = Number(stop[0]), lon = Number(stop[1]);
+        if (!Number.isFinite(lat) || !Number.isFinite(lon)) {
+            return;
+        }
+        L.circleMarker([lat, lon], {
+            pane: 'movraStops', renderer: stopRenderer, radius: 7, weight: 3,
+            color: '#B3261E', fillColor: '#FFFFFF', fillOpacity: 1,
+        }).bindTooltip(escapeTitle(stop[2])).addTo(stopLayer);
+        stopCount += 1;
+    });
+};
+
+// Colour by speed: per path one character a point, '0' (slowest) to '6'.
+var SPEED_COLORS = ['#1A4FA3', '#0288D1', '#00897B', '#558B2F', '#E69A00', '#E65100', '#B71C1C'];
+var SPEED_NAMES = ['~20', '20~40', '40~60', '60~80', '80~100', '100~120', '120~'];
+var speedClasses = new Map();
+function speedLayer(latlngs, classes) {
+    var lines = [];
+    var start = 0;
+    for (var i = 1; i <= latlngs.length; ++i) {
+        if (i === latlngs.length || classes.charAt(i) !== classes.charAt(start)) {
+            // Each run ends at the next run's first point, so the line has no gaps.
+            var end = Math.min(i, latlngs.length - 1);
+            var c = classes.charCodeAt(start) - 48;
+            lines.push(L.polyline(latlngs.slice(start, end + 1), {
+                color: SPEED_COLORS[Math.max(0, Math.min(6, c))], weight: 4, opacity: 0.95,
+                renderer: renderer, interactive: false,
+            }));
+            start = i;
+        }
+    }
+    return L.layerGroup(lines);
+}
+var legend = L.control({position: 'bottomleft'});
+legend.onAdd = function() {
+    var div = L.DomUtil.create('div', 'movra-speed-legend');
+    div.style.cssText = 'background:#fff;padding:4px 6px;border-radius:4px;' +
+        'box-shadow:0 1px 4px rgba(0,0,0,.4);font:12px sans-serif;line-height:16px';
+    var html = '<b>속도 (km/h)</b>';
+    SPEED_COLORS.forEach(function(color, k) {
+        html += '<br><span style="display:inline-block;width:18px;height:4px;margin:0 4px 3px 0;' +
+            'background:' + color + '"></span>' + SPEED_NAMES[k];
+    });
+    div.innerHTML = html;
+    return div;
+};
+var legendShown = false;
+// classes: {id: '0123...'} for every path to colour by speed; null or {} ends it.
+window.movraSetSpeedColours = function(classes) {
+    var old = speedClasses;
+    speedClasses = new Map();
+    Object.keys(classes || {}).forEach(function(id) { speedClasses.set(Number(id), String(classes[id])); });
+    paths.forEach(function(path, id) {
+        if ((old.has(id) || speedClasses.has(id)) && path.layer !== null) {
+            makeLayer(path);
+        }
+    });
+    var show = speedClasses.size > 0;
+    if (show !== legendShown) {
+        if (show) {
+            legend.addTo(map);
+        } else {
+            legend.remove();
+        }
+        legendShown = show;
+    }
+};
+
+window.movraOverlayState = function() {
+    var titled = 0;
+    markers.forEach(function(m) { titled += m.layer && m.layer.getTooltip() ? 1 : 0; });
+    return {stops: stopCount, markerTitles: markerTitles.size, titledMarkers: titled,
+            speedPaths: speedClasses.size, legend: legendShown};
 };
 })();

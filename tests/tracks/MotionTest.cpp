@@ -220,6 +220,31 @@ TEST(MotionTest, StopsBetweenTracksAndOnTheMap) {
     EXPECT_EQ(marks[0].end, b.points.front().time);
     EXPECT_EQ(marks[0].firstIndex, 1u);
     EXPECT_EQ(marks[0].lastIndex, 0u);
+
+    // The same drive at the same hours 50 km away: its stop is its own.
+    Track far = a;
+    for (TrackPoint& p : far.points) {
+        p.lat -= 0.45f;
+    }
+    const std::vector<Stop> both = MapStops({a, far}, {}, kDefaultStopMarkTime);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].start, both[1].start);
+}
+
+TEST(MotionTest, PointSpeedsFromTheLoggerOrFromTheSteps) {
+    const Track track = Drive().Start().Move(60, 36).Stand(30, 0).track();
+    const std::vector<float> logger = PointSpeedsKmh(track);
+    ASSERT_EQ(logger.size(), track.points.size());
+    EXPECT_FLOAT_EQ(logger[1], 36.0f);
+    EXPECT_FLOAT_EQ(logger.back(), 0.0f);
+    Track silent = track;
+    for (TrackPoint& p : silent.points) {
+        p.speed = 0.0f;
+    }
+    const std::vector<float> steps = PointSpeedsKmh(silent);
+    EXPECT_FLOAT_EQ(steps[0], 0.0f);
+    EXPECT_NEAR(steps[1], 36.0f, 0.5f);
+    EXPECT_NEAR(steps.back(), 0.0f, 0.5f);
 }
 
 TEST(MotionTest, StopDurationTexts) {

@@ -153,6 +153,33 @@ private slots:
         QVERIFY(header->IsChecked());
     }
 
+    void aTickChangesVisibilityOnly() {
+        panel_->FillTrackList(Tracks(3));
+        QSignalSpy ticks(panel_.get(), &CInfoDlg::trackVisibilityChanged);
+        QSignalSpy focused(panel_.get(), &CInfoDlg::trackFocused);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          CheckBoxCenter(list(), 1));
+        QCOMPARE(ticks.count(), 1);
+        QCOMPARE(ticks.at(0).at(1).toBool(), false);
+        QCOMPARE(focused.count(), 0);  // the map is not fitted to the track just hidden
+        QVERIFY(list()->selectionModel()->selectedRows().isEmpty());
+        // A double click is two clicks: shown and hidden again, still nothing chosen.
+        const QPoint box = CheckBoxCenter(list(), 1);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QMouseEvent second(QEvent::MouseButtonDblClick, box, list()->viewport()->mapToGlobal(box),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &second);
+        QTest::mouseRelease(list()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QCOMPARE(ticks.count(), 3);
+        QVERIFY(!list()->GetCheck(1));
+        QCOMPARE(focused.count(), 0);
+        // A click beside the box still chooses the row.
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          CellCenter(list(), 1, 2));
+        QCOMPARE(focused.count(), 1);
+        QVERIFY(!list()->GetCheck(1));
+    }
+
     void untickingOneRowByHandLeavesTheHeaderBox() {
         panel_->FillTrackList(Tracks(3));
         QSignalSpy ticks(panel_.get(), &CInfoDlg::trackVisibilityChanged);

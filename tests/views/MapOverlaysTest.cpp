@@ -1,0 +1,180 @@
+// What the window draws over the tracks and the views beside them, with the
+// real controller and map page: stop markers with their tooltips, the
+// tooltips of the button markers, colour by speed (remembered) with its
+// legend, the "통계" window over the open tracks, and the statistics chart
+// on its own.
+
+#include <QAction>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "GuiTestSupport.h"
+#include "tracks/GpxFile.h"
+#include "views/CMapDlg.h"
+#include "views/CMovraViewerDlg.h"
+#include "views/CStatisticsDlg.h"
+#include "views/CStatisticsView.h"
+
+using namespace movra;
+using movra::testing::PageValue;
+
+namespace {
+
+constexpr std::int32_t kT0 = 1715555400;  // 2024-05-13 08:10 KST
+
+// 10 min north at 36 km/h, standing 5 min, 10 min on: a fix every 10 s.
+Track StoppingTrack(float lat0) {
+    Track track;
+    float lat = lat0;
+    std::int32_t t = kT0;
+    const auto fix = [&](float speedTenths) {
+        track.points.push_back(TrackPoint{t, lat, 127.0f, speedTenths, 20.0f, 0.0f});
+        t += 10;
+    };
+    for (int i = 0; i < 60; ++i, lat += 0.0009f) {
+        fix(360.0f);
+    }
+    for (int i = 0; i < 30; ++i) {
+        fix(0.0f);
+    }
+    for (int i = 0; i < 60; ++i, lat += 0.0009f) {
+        fix(i < 30 ? 360.0f : 900.0f);
+    }
+    return track;
+}
+
+QVariantMap Overlays(CMovraViewerDlg& window) {
+    window.RefreshMapOverlays();
+    const std::optional<QVariant> value =
+        PageValue(*window.mapView(), QStringLiteral("movraOverlayState()"));
+    return value ? value->toMap() : QVariantMap();
+}
+
+}  // namespace
+
+class MapOverlaysTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    // One GPX file a track, opened together.
+    bool Open(CMovraViewerDlg& window, const std::vector<Track>& tracks) {
+        QStringList paths;
+        for (const Track& track : tracks) {
+            paths << dir_.filePath(QStringLiteral("drive%1.gpx").arg(paths.size()));
+            if (!WriteGpx(paths.back().toStdString(), {track}, false).ok) {
+                return false;
+            }
+        }
+        window.SetMessageResponder([](const std::string&, const std::string&, MessageIcon,
+                                      MessageButtons) { return MessageAnswer::Yes; });
+        QSignalSpy ended(&window, &CMovraViewerDlg::sessionEnded);
+        window.OpenFiles(paths);
+        return QTest::qWaitFor([&] { return ended.size() == paths.size(); }, 30000) &&
+               testing::WaitForPage(*window.mapView());
+    }
+
+private slots:
+    void init() { QSettings().remove(QStringLiteral("VIEW")); }
+
+    void stopsAreMarkedAndHiddenTracksLoseThem() {
+        CMovraViewerDlg window;
+        QVERIFY(Open(window, {StoppingTrack(37.5f), StoppingTrack(37.0f)}));
+        QCOMPARE(window.controller().tracks().size(), std::size_t(2));
+        QCOMPARE(Overlays(window).value("stops").toInt(), 2);
+        const std::optional<QVariant> text = PageValue(
+            *window.mapView(),
+            QStringLiteral("document.querySelectorAll('.leaflet-movraStops-pane path').length"));
+        QVERIFY(text.has_value());
+        QCOMPARE(text->toInt(), 2);
+        // Hiding a track takes its stop away; hiding all leaves none.
+        window.controller().OnTrackVisibilityChanged(0, false);
+        QCOMPARE(Overlays(window).value("stops").toInt(), 1);
+        window.controller().OnTrackVisibilityChanged(1, false);
+        QCOMPARE(Overlays(window).value("stops").toInt(), 0);
+    }
+
+    void speedColoursAreAnOptionThatIsRemembered() {
+        {
+            CMovraViewerDlg window;
+            QVERIFY(Open(window, {StoppingTrack(37.5f)}));
+            QVERIFY(!window.speedColours());
+            QVariantMap state = Overlays(window);
+            QCOMPARE(state.value("speedPaths").toInt(), 0);
+            QCOMPARE(state.value("legend").toBool(), false);
+            window.action(CMovraViewerDlg::kCmdSpeedColours)->trigger();
+            QVERIFY(window.speedColours());
+            state = Overlays(window);
+            QCOMPARE(state.value("speedPaths").toInt(), 1);
+            QCOMPARE(state.value("legend").toBool(), true);
+            // The path is still the track's, shown, with all its points.
+            const QVariantList paths = testing::MapState(*window.mapView()).value("paths").toList();
+            QCOMPARE(paths.size(), 1);
+            QCOMPARE(paths[0].toMap().value("points").toInt(), 150);
+            QCOMPARE(paths[0].toMap().value("visible").toBool(), true);
+        }
+        CMovraViewerDlg again;
+        QVERIFY(again.speedColours());
+        QVERIFY(again.action(CMovraViewerDlg::kCmdSpeedColours)->isChecked());
+        again.action(CMovraViewerDlg::kCmdSpeedColours)->trigger();
+        QVERIFY(!again.speedColours());
+        QVERIFY(Open(again, {StoppingTrack(37.5f)}));
+        QCOMPARE(Overlays(again).value("legend").toBool(), false);
+    }
+
+    void theStatisticsWindowShowsTheOpenTracks() {
+        CMovraViewerDlg window;
+        QVERIFY(Open(window, {StoppingTrack(37.5f), StoppingTrack(37.0f)}));
+        window.action(CMovraViewerDlg::kCmdStatistics)->trigger();
+        CStatisticsDlg* dialog = window.statisticsDialog();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("통계"));
+        const StatisticsTable& table = dialog->chart()->table();
+        QCOMPARE(table.months.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(table.months[0].MonthText()), QStringLiteral("2024-05"));
+        QCOMPARE(table.months[0].Trips(), 2);
+        QVERIFY(dialog->sourceLabel()->text().contains(QStringLiteral("2개")));
+    }
+
+    void theChartDrawsEveryMonthToScale() {
+        StatisticsTable table;
+        for (int month = 1; month <= 4; ++month) {
+            MonthStatistics row;
+            row.year = 2024;
+            row.month = month;
+            table.months.push_back(row);
+        }
+        table.months[0].commute = {2, 100};   // 10 km
+        table.months[0].business = {1, 300};  // 30 km
+        table.months[3].other = {1, 200};     // 20 km; February and March are empty
+        CStatisticsView view;
+        view.resize(600, 300);
+        view.SetTable(table);
+        const QRectF first = view.BarRect(0);
+        const QRectF empty = view.BarRect(1);
+        const QRectF last = view.BarRect(3);
+        QVERIFY(first.height() > 0.0);
+        QCOMPARE(empty.height(), 0.0);
+        QVERIFY(empty.left() > first.right());  // an empty month keeps its slot
+        QVERIFY(qAbs(last.height() * 2.0 - first.height()) < 1.0);
+        QCOMPARE(first.bottom(), last.bottom());
+        QVERIFY(view.BarRect(4).isNull());
+        const QString tip = view.MonthTip(0);
+        QVERIFY(tip.contains(QStringLiteral("2024-01")));
+        QVERIFY(tip.contains(QStringLiteral("출퇴근용 10.0 km (2회)")));
+        QVERIFY(tip.contains(QStringLiteral("업무사용비율 100.0%")));
+        QVERIFY(view.MonthTip(1).contains(QStringLiteral("업무사용비율 -")));
+        // It paints with and without months.
+        QImage image(view.size(), QImage::Format_ARGB32);
+        view.render(&image);
+        view.SetTable(StatisticsTable{});
+        view.render(&image);
+    }
+};
+
+MOVRA_GUI_TEST_MAIN(MapOverlaysTest)
+#include "MapOverlaysTest.moc"
