@@ -23,6 +23,7 @@
 #include "platform/QueuedPoster.h"
 #include "tracks/Conversion.h"
 #include "tracks/Motion.h"
+#include "tracks/Profile.h"
 #include "tracks/VehicleLog.h"
 #include "views/CAboutDlg.h"
 #include "views/CComboListCtrl.h"
@@ -30,6 +31,7 @@
 #include "views/CInfoDlg.h"
 #include "views/CLogFileListDlg.h"
 #include "views/CMapDlg.h"
+#include "views/CProfileView.h"
 #include "views/CProgressDlg.h"
 #include "views/CSettingDlg.h"
 #include "views/CStatisticsDlg.h"
@@ -214,6 +216,7 @@ void CMovraViewerDlg::CreateChildWindows() {
     connect(panel_, &CInfoDlg::trackFocused, this, [this](int index) {
         if (controller_) {
             controller_->OnTrackFocused(index);
+            ShowProfileOf(index);
         }
     });
     connect(panel_, &CInfoDlg::trackUsageEdited, this, [this](int index, const QString& usage) {
@@ -390,13 +393,22 @@ void CMovraViewerDlg::LayOut() {
         split = std::clamp(int(std::lround(*mapShare_ * w)), 0, w);
         panelWidth = w - split;
     }
-    // The panel keeps its place; the enlarged map lies over it.
+    // The panel keeps its place; the enlarged map lies over it. The profile,
+    // when shown, takes a strip at the bottom of the map's place.
     panel_->setGeometry(split, 0, panelWidth, h);
-    map_->setGeometry(0, 0, mapEnlarged_ ? w : split, h);
+    const int mapWidth = mapEnlarged_ ? w : split;
+    const int profileHeight = profileShown_ && profileView_ ? std::clamp(h / 4, 100, 220) : 0;
+    map_->setGeometry(0, 0, mapWidth, h - profileHeight);
+    if (profileView_) {
+        profileView_->setGeometry(0, h - profileHeight, mapWidth, profileHeight);
+    }
     splitHandle_->setGeometry(split - SplitHandle::kWidth / 2, 0, SplitHandle::kWidth, h);
     splitHandle_->setVisible(!mapEnlarged_);
     if (mapEnlarged_) {
         map_->raise();
+        if (profileView_) {
+            profileView_->raise();
+        }
     } else {
         panel_->raise();
         splitHandle_->raise();
@@ -571,6 +583,13 @@ namespace {
 
 constexpr const char* kViewSection = "VIEW";
 constexpr const char* kSpeedColoursKey = "SPEED_COLOURS";
+constexpr const char* kProfileKey = "PROFILE";
+
+std::string PositionArgument(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7f", double(value));
+    return buffer;
+}
 
 QString TimeOfDay(std::int32_t time) {
     // "YYYY-MM-DD hh:mm:ss" -> "hh:mm"
@@ -605,6 +624,59 @@ void CMovraViewerDlg::CreateViewBar() {
     connect(statistics, &QAction::triggered, this, &CMovraViewerDlg::ShowStatistics);
     statistics_ = new CStatisticsDlg(this);
     statistics_->hide();
+
+    QAction* profile = viewBar_->addAction(QStringLiteral("속도 그래프"));
+    profile->setData(int(kCmdProfile));
+    profile->setCheckable(true);
+    profile->setToolTip(QStringLiteral("고른 트랙의 시각별 속도를 지도 아래에 보입니다"));
+    actions_[kCmdProfile] = profile;
+    profileView_ = new CProfileView(client_);
+    profileView_->setObjectName(QStringLiteral("profileView"));
+    profileShown_ = profile_.ReadInt(kViewSection, kProfileKey, 0) != 0;
+    profileView_->setVisible(profileShown_);
+    profile->setChecked(profileShown_);
+    connect(profile, &QAction::toggled, this, &CMovraViewerDlg::SetProfileShown);
+    connect(profileView_, &CProfileView::fixHovered, this, &CMovraViewerDlg::OnProfileHovered);
+    connect(map_, &CMapDlg::trackFixPicked, this, &CMovraViewerDlg::OnTrackFixPicked);
+}
+
+void CMovraViewerDlg::SetProfileShown(bool shown) {
+    if (shown == profileShown_) {
+        return;
+    }
+    profileShown_ = shown;
+    profile_.WriteInt(kViewSection, kProfileKey, shown ? 1 : 0);
+    profileView_->setVisible(shown);
+    LayOut();
+}
+
+void CMovraViewerDlg::ShowProfileOf(int index) {
+    if (!controller_ || index < 0 || index >= int(controller_->tracks().size())) {
+        return;
+    }
+    profileView_->SetProfile(index, MakeProfile(controller_->tracks()[std::size_t(index)],
+                                                controller_->extendedSettings().stopMarkTime));
+    map_->ExecuteScript("movraProfileTrack('" + std::to_string(index) + "')");
+}
+
+void CMovraViewerDlg::OnProfileHovered(int index, std::size_t fix) {
+    if (!controller_ || index < 0 || index >= int(controller_->tracks().size())) {
+        return;
+    }
+    const std::vector<TrackPoint>& points = controller_->tracks()[std::size_t(index)].points;
+    if (fix < points.size()) {
+        map_->ExecuteScript("movraProfileCursor('" + PositionArgument(points[fix].lat) + "','" +
+                            PositionArgument(points[fix].lon) + "')");
+    }
+}
+
+void CMovraViewerDlg::OnTrackFixPicked(int track, int fix) {
+    if (track != profileView_->trackIndex() || fix < 0 ||
+        std::size_t(fix) >= profileView_->profile().seconds.size()) {
+        return;
+    }
+    profileView_->SetCursorFix(std::size_t(fix));
+    OnProfileHovered(track, std::size_t(fix));
 }
 
 void CMovraViewerDlg::SetSpeedColours(bool on) {
@@ -648,6 +720,14 @@ void CMovraViewerDlg::RefreshMapOverlays() {
         return;
     }
     const std::vector<Track>& tracks = controller_->tracks();
+    // The profile's track went (a clear, a merge, a new read): no profile.
+    const int profiled = profileView_->trackIndex();
+    if (profiled >= int(tracks.size()) ||
+        (profiled >= 0 &&
+         tracks[std::size_t(profiled)].points.size() != profileView_->profile().seconds.size() &&
+         !profileView_->profile().empty())) {
+        profileView_->SetProfile(-1, TrackProfile{});
+    }
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (tracks[i].selected != 0) {

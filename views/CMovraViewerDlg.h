@@ -55,6 +55,7 @@ class CDrivingRecordDlg;
 class CLogFileListDlg;
 class CTrackListDlg;
 class CStatisticsDlg;
+class CProfileView;
 class SplitHandle;
 
 class CMovraViewerDlg : public QMainWindow,
@@ -80,6 +81,7 @@ public:
         // The view bar beside the toolbar.
         kCmdSpeedColours = 32790,
         kCmdStatistics = 32791,
+        kCmdProfile = 32792,
     };
 
     // The save question asked on closing with unsaved tracks.
@@ -107,6 +109,9 @@ public:
     QToolBar* viewBar() const { return viewBar_; }
     bool speedColours() const { return speedColours_; }
     CStatisticsDlg* statisticsDialog() const { return statistics_; }
+    // The speed profile under the map ("속도 그래프", remembered; hidden at first).
+    CProfileView* profileView() const { return profileView_; }
+    bool profileShown() const { return profileShown_; }
     // Runs the drawings over the tracks (stops, marker tooltips, speed
     // colours) now rather than on the next turn.
     void RefreshMapOverlays();
@@ -188,6 +193,10 @@ private:
     void CreateViewBar();
     void SetSpeedColours(bool on);
     void ShowStatistics();
+    void SetProfileShown(bool shown);
+    void ShowProfileOf(int index);
+    void OnProfileHovered(int index, std::size_t fix);
+    void OnTrackFixPicked(int track, int fix);
     void ScheduleMapOverlays();
     void LayOut();
     void SetMapEnlarged(bool enlarged);
@@ -227,6 +236,8 @@ private:
     SplitHandle* splitHandle_ = nullptr;
     QToolBar* viewBar_ = nullptr;
     CStatisticsDlg* statistics_ = nullptr;
+    CProfileView* profileView_ = nullptr;
+    bool profileShown_ = false;
     bool speedColours_ = false;
     bool overlaysDue_ = false;
     // The speed classes last sent: sent again only when the tracks changed.

@@ -709,10 +709,69 @@ window.movraSetSpeedColours = function(classes) {
     }
 };
 
+// The profile under the map: which path it shows, a marker where its cursor
+// is, and a click on that path tells the program the nearest fix (through the
+// page's console, the one way this page speaks to the program).
+var profileTrack = null;
+var cursorMarker = null;
+window.movraProfileTrack = function(id) {
+    profileTrack = toId(id);
+    if (cursorMarker) {
+        cursorMarker.remove();
+        cursorMarker = null;
+    }
+};
+window.movraProfileCursor = function(lat, lon) {
+    var la = toCoordinate(lat), lo = toCoordinate(lon);
+    if (la === null || lo === null) {
+        return;
+    }
+    if (cursorMarker === null) {
+        cursorMarker = L.circleMarker([la, lo], {
+            pane: 'movraStops', renderer: stopRenderer, radius: 6, weight: 3,
+            color: '#FFFFFF', fillColor: '#B3261E', fillOpacity: 1, interactive: false,
+        }).addTo(map);
+    } else {
+        cursorMarker.setLatLng([la, lo]);
+    }
+};
+// The fix of the profile's path nearest to a point of the map view, within
+// `pixels`; -1 when there is none so near.
+function nearestProfileFix(point, pixels) {
+    var path = profileTrack === null ? null : paths.get(profileTrack);
+    if (!path || !path.visible || path.latlngs.length === 0) {
+        return -1;
+    }
+    var best = -1, bestDistance = pixels * pixels;
+    for (var i = 0; i < path.latlngs.length; ++i) {
+        var p = map.latLngToContainerPoint(path.latlngs[i]);
+        var dx = p.x - point.x, dy = p.y - point.y;
+        var d = dx * dx + dy * dy;
+        if (d <= bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+function pickProfileFix(point) {
+    var index = nearestProfileFix(point, 12);
+    if (index >= 0) {
+        console.log('movra:pick:' + profileTrack + ':' + index);
+    }
+    return index;
+}
+map.on('click', function(e) { pickProfileFix(e.containerPoint); });
+// A click at a place, as the map's click handler takes it (for tests).
+window.movraPickProfileAt = function(lat, lon) {
+    return pickProfileFix(map.latLngToContainerPoint(L.latLng(Number(lat), Number(lon))));
+};
+
 window.movraOverlayState = function() {
     var titled = 0;
     markers.forEach(function(m) { titled += m.layer && m.layer.getTooltip() ? 1 : 0; });
     return {stops: stopCount, markerTitles: markerTitles.size, titledMarkers: titled,
-            speedPaths: speedClasses.size, legend: legendShown};
+            speedPaths: speedClasses.size, legend: legendShown, profileTrack: profileTrack,
+            cursor: cursorMarker ? [cursorMarker.getLatLng().lat, cursorMarker.getLatLng().lng] : null};
 };
 })();

@@ -1,8 +1,9 @@
 // What the window draws over the tracks and the views beside them, with the
 // real controller and map page: stop markers with their tooltips, the
 // tooltips of the button markers, colour by speed (remembered) with its
-// legend, the "통계" window over the open tracks, and the statistics chart
-// on its own.
+// legend, the "통계" window over the open tracks, the speed profile under the
+// map linked to it both ways, and the profile and statistics charts on their
+// own.
 
 #include <QAction>
 #include <QLabel>
@@ -13,8 +14,10 @@
 
 #include "GuiTestSupport.h"
 #include "tracks/GpxFile.h"
+#include "views/CInfoDlg.h"
 #include "views/CMapDlg.h"
 #include "views/CMovraViewerDlg.h"
+#include "views/CProfileView.h"
 #include "views/CStatisticsDlg.h"
 #include "views/CStatisticsView.h"
 
@@ -138,6 +141,82 @@ private slots:
         QCOMPARE(QString::fromStdString(table.months[0].MonthText()), QStringLiteral("2024-05"));
         QCOMPARE(table.months[0].Trips(), 2);
         QVERIFY(dialog->sourceLabel()->text().contains(QStringLiteral("2개")));
+    }
+
+    void theProfileFollowsTheMapBothWays() {
+        {
+            CMovraViewerDlg window;
+            window.resize(1000, 700);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(!window.profileShown());
+            QVERIFY(!window.profileView()->isVisible());
+            const int fullHeight = window.mapView()->height();
+            window.action(CMovraViewerDlg::kCmdProfile)->trigger();
+            QVERIFY(window.profileView()->isVisible());
+            QCOMPARE(window.mapView()->height() + window.profileView()->height(), fullHeight);
+        }
+        CMovraViewerDlg window;
+        QVERIFY(window.profileShown());  // remembered
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(Open(window, {StoppingTrack(37.5f), StoppingTrack(37.0f)}));
+        CProfileView* profile = window.profileView();
+        QCOMPARE(profile->trackIndex(), -1);
+
+        // Choosing the second track in the panel shows its profile.
+        emit window.infoPanel()->trackFocused(1);
+        QCOMPARE(profile->trackIndex(), 1);
+        QCOMPARE(profile->profile().seconds.size(), std::size_t(150));
+        QVERIFY(profile->SummaryText().contains(QStringLiteral("정차 1회")));
+        QCOMPARE(Overlays(window).value("profileTrack").toInt(), 1);
+
+        // The mouse along the profile puts the marker on the map there.
+        const Track& track = window.controller().tracks()[1];
+        const double x = profile->XOf(profile->profile().seconds[40]);
+        QTest::mouseMove(profile, QPoint(int(std::lround(x)), profile->height() / 2));
+        QTRY_VERIFY(profile->cursorFix().has_value());
+        const std::size_t hovered = *profile->cursorFix();
+        QVERIFY(hovered >= 38 && hovered <= 42);
+        const QVariantList cursor = Overlays(window).value("cursor").toList();
+        QCOMPARE(cursor.size(), 2);
+        QVERIFY(qAbs(cursor[0].toDouble() - track.points[hovered].lat) < 1e-5);
+
+        // A click on the track on the map moves the profile's cursor there.
+        const std::optional<QVariant> index =
+            PageValue(*window.mapView(), QStringLiteral("movraPickProfileAt(%1, %2)")
+                                             .arg(double(track.points[100].lat), 0, 'f', 7)
+                                             .arg(double(track.points[100].lon), 0, 'f', 7));
+        QVERIFY(index.has_value());
+        QCOMPARE(index->toInt(), 100);
+        QTRY_COMPARE(profile->cursorFix().value_or(0), std::size_t(100));
+
+        // The tracks replaced: the profile goes.
+        window.OpenFiles({dir_.filePath(QStringLiteral("drive0.gpx"))});
+        QTRY_COMPARE_WITH_TIMEOUT(profile->trackIndex(), -1, 30000);
+    }
+
+    void aHundredThousandFixesDrawAtTheWidthOfThePane() {
+        Track track;
+        for (int i = 0; i < 100000; ++i) {
+            track.points.push_back(TrackPoint{kT0 + i, 37.5f + 0.0001f * float(i % 1000), 127.0f,
+                                              float((i * 37) % 1300), 30.0f + float(i % 50), 0.0f});
+        }
+        CProfileView view;
+        view.resize(800, 160);
+        view.SetProfile(0, MakeProfile(track, 120));
+        QCOMPARE(view.profile().altitude.size(), std::size_t(100000));
+        const double x = view.XOf(view.profile().seconds[50000]);
+        const std::optional<std::size_t> fix = view.FixAt(x);
+        QVERIFY(fix.has_value());
+        QVERIFY(*fix > 49800 && *fix < 50200);  // one pixel is about 125 fixes
+        QVERIFY(!view.FixAt(-5.0).has_value());
+        QImage image(view.size(), QImage::Format_ARGB32);
+        view.render(&image);
+        view.SetProfile(3, TrackProfile{});
+        QVERIFY(view.SummaryText().contains(QStringLiteral("트랙 4에는 시각이 없어")));
+        view.render(&image);
     }
 
     void theChartDrawsEveryMonthToScale() {
