@@ -1,6 +1,7 @@
 #include "tracks/Motion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "tracks/Geodesy.h"
@@ -11,6 +12,31 @@ namespace {
 double Distance(const TrackPoint& a, const TrackPoint& b) {
     return GridDistance(UtmKGrid(), a.lon, a.lat, b.lon, b.lat);
 }
+
+// Every fix on the grid once: the distances below are those GridDistance
+// gives, without projecting a fix again for each distance it takes part in.
+struct GridPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+std::vector<GridPoint> OnGrid(const std::vector<TrackPoint>& points) {
+    std::vector<GridPoint> grid(points.size());
+    const CoordinateConverter& converter = UtmKGrid();
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        converter.Convert(points[k].lon, points[k].lat, grid[k].x, grid[k].y);
+    }
+    return grid;
+}
+
+double Distance(const GridPoint& a, const GridPoint& b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+std::vector<Stop> FindStopsOnGrid(const std::vector<TrackPoint>& points,
+                                  const std::vector<GridPoint>& grid, std::int32_t stopMarkTime);
 
 Stop MakeStop(const std::vector<TrackPoint>& points, std::size_t first, std::size_t last) {
     Stop stop;
@@ -42,6 +68,13 @@ bool HasPointTimes(const Track& track) {
 }
 
 std::vector<Stop> FindStops(const std::vector<TrackPoint>& points, std::int32_t stopMarkTime) {
+    return FindStopsOnGrid(points, OnGrid(points), stopMarkTime);
+}
+
+namespace {
+
+std::vector<Stop> FindStopsOnGrid(const std::vector<TrackPoint>& points,
+                                  const std::vector<GridPoint>& grid, std::int32_t stopMarkTime) {
     const std::int64_t least = std::max<std::int32_t>(stopMarkTime, 1);
     std::vector<Stop> stops;
     const std::size_t n = points.size();
@@ -51,7 +84,7 @@ std::vector<Stop> FindStops(const std::vector<TrackPoint>& points, std::int32_t 
         // that goes back in time (a logger's clock jump) ends the run.
         std::size_t j = i;
         while (j + 1 < n && points[j + 1].time >= points[j].time &&
-               Distance(points[i], points[j + 1]) <= kStopJitterMetres) {
+               Distance(grid[i], grid[j + 1]) <= kStopJitterMetres) {
             ++j;
         }
         if (std::int64_t(points[j].time) - points[i].time >= least) {
@@ -64,13 +97,16 @@ std::vector<Stop> FindStops(const std::vector<TrackPoint>& points, std::int32_t 
     return stops;
 }
 
+}  // namespace
+
 TrackMotion MeasureMotion(const Track& track, std::int32_t stopMarkTime) {
     TrackMotion motion;
     if (!HasPointTimes(track)) {
         return motion;
     }
     const std::vector<TrackPoint>& points = track.points;
-    motion.stops = FindStops(points, stopMarkTime);
+    const std::vector<GridPoint> grid = OnGrid(points);
+    motion.stops = FindStopsOnGrid(points, grid, stopMarkTime);
     for (const Stop& stop : motion.stops) {
         motion.stoppedSeconds += stop.Seconds();
     }
@@ -99,7 +135,7 @@ TrackMotion MeasureMotion(const Track& track, std::int32_t stopMarkTime) {
         if (k == 0 || (standing[k] && standing[k - 1])) {
             continue;
         }
-        const double step = Distance(points[k - 1], point);
+        const double step = Distance(grid[k - 1], grid[k]);
         distance += step;
         const std::int64_t seconds = std::int64_t(point.time) - points[k - 1].time;
         if (seconds >= 1) {

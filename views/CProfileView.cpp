@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -191,30 +191,36 @@ void CProfileView::paintEvent(QPaintEvent*) {
     // the next column; an empty column (a gap in the fixes) breaks the line.
     const auto drawColumns = [&](const std::vector<ColumnRange>& columns, float low, float high,
                                  const QColor& color) {
-        painter.setPen(QPen(color, 1.4));
+        // A cosmetic pen one pixel wide and plain polylines: anything wider
+        // is stroked into a path of every turn, which costs the raster engine
+        // half a second for a long track.
+        QPen pen(color, 1.0);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
         const auto y = [&](float v) {
             return plot.bottom() - double(v - low) / double(high - low) * plot.height();
         };
-        QPainterPath path;
-        bool open = false;
+        QPolygonF line;
+        line.reserve(int(columns.size()) * 2);
+        const auto flush = [&] {
+            if (line.size() > 1) {
+                painter.drawPolyline(line);
+            }
+            line.clear();
+        };
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const ColumnRange& column = columns[c];
             if (!column.any) {
-                open = false;
+                flush();
                 continue;
             }
             const double x = plot.left() + double(c) + 0.5;
-            if (!open) {
-                path.moveTo(x, y(column.low));
-                open = true;
-            } else {
-                path.lineTo(x, y(column.low));
-            }
+            line << QPointF(x, y(column.low));
             if (column.high != column.low) {
-                path.lineTo(x, y(column.high));
+                line << QPointF(x, y(column.high));
             }
         }
-        painter.drawPath(path);
+        flush();
     };
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (!heightColumns_.empty()) {

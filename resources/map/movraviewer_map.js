@@ -216,7 +216,7 @@ function makeLayer(path) {
     } else if (path.latlngs.length > 0) {
         // One set of points for both lines of a cased path.
         var points = path.latlngs;
-        var line = L.polyline(points, {
+        var line = new FastLine(points, {
             color: readableColor(path.color),
             weight: 4,
             opacity: 0.95,
@@ -224,7 +224,7 @@ function makeLayer(path) {
             interactive: false,
         });
         if (needsCasing(readableColor(path.color))) {
-            var casing = L.polyline(points, {
+            var casing = new FastLine(points, {
                 color: '#1B2433',
                 weight: 7,
                 opacity: 0.45,
@@ -238,6 +238,146 @@ function makeLayer(path) {
     }
     applyVisibility(path);
 }
+
+// A track's line on the canvas that does not project all its points again at
+// every zoom step. Its points are turned once into the map's world square
+// (Web Mercator, 0..1); for each zoom level it keeps only the points at least
+// half a pixel (smoothFactor) apart, in runs of CHUNK with their bounds; a
+// drawing takes the runs that reach into the canvas and scales just their
+// points. Leaflet's own polyline projects, clips and simplifies every point at
+// every zoom step, which stalls a map of half a million points for half a
+// second.
+var CHUNK = 128;
+var LEVELS_KEPT = 6;
+var FastLine = L.Polyline.extend({
+    _world: function() {
+        if (this._ux) {
+            return;
+        }
+        var latlngs = this._latlngs, n = latlngs.length;
+        var ux = new Float64Array(n), uy = new Float64Array(n);
+        var maxLat = L.Projection.SphericalMercator.MAX_LATITUDE;
+        var minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+        for (var i = 0; i < n; ++i) {
+            var lat = Math.max(Math.min(maxLat, latlngs[i].lat), -maxLat);
+            var sin = Math.sin(lat * Math.PI / 180);
+            var x = latlngs[i].lng / 360 + 0.5;
+            var y = 0.5 - Math.log((1 + sin) / (1 - sin)) / (4 * Math.PI);
+            ux[i] = x;
+            uy[i] = y;
+            if (x < minX) minX = x;
+            if (x > maxX) maxX = x;
+            if (y < minY) minY = y;
+            if (y > maxY) maxY = y;
+        }
+        this._ux = ux;
+        this._uy = uy;
+        this._box = [minX, minY, maxX, maxY];
+        this._levels = new Map();
+    },
+
+    _level: function(zoom, scale) {
+        var level = this._levels.get(zoom);
+        if (level) {
+            this._levels.delete(zoom);  // most recently used last
+            this._levels.set(zoom, level);
+            return level;
+        }
+        var ux = this._ux, uy = this._uy, n = ux.length;
+        var tolerance = this.options.smoothFactor / scale;
+        var t2 = tolerance * tolerance;
+        var kept = new Uint32Array(n);
+        var count = 0, last = 0;
+        if (n > 0) {
+            kept[count++] = 0;
+        }
+        for (var i = 1; i < n; ++i) {
+            var dx = ux[i] - ux[last], dy = uy[i] - uy[last];
+            if (dx * dx + dy * dy > t2 || i === n - 1) {
+                kept[count++] = i;
+                last = i;
+            }
+        }
+        kept = kept.slice(0, count);
+        var chunks = [];
+        for (var start = 0; start < count; start += CHUNK) {
+            // Each run ends with the first point of the next, so runs join.
+            var end = Math.min(start + CHUNK, count - 1);
+            var minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+            for (var k = start; k <= end; ++k) {
+                var x = ux[kept[k]], y = uy[kept[k]];
+                if (x < minX) minX = x;
+                if (x > maxX) maxX = x;
+                if (y < minY) minY = y;
+                if (y > maxY) maxY = y;
+            }
+            chunks.push({start: start, end: end, box: [minX, minY, maxX, maxY]});
+        }
+        level = {kept: kept, chunks: chunks};
+        this._levels.set(zoom, level);
+        if (this._levels.size > LEVELS_KEPT) {
+            this._levels.delete(this._levels.keys().next().value);
+        }
+        return level;
+    },
+
+    _project: function() {
+        this._world();
+        var map = this._map;
+        var zoom = map.getZoom();
+        var scale = map.options.crs.scale(zoom);
+        var origin = map.getPixelOrigin();
+        this._scale = scale;
+        this._ox = origin.x;
+        this._oy = origin.y;
+        this._rings = [];
+        if (this._ux.length === 0) {
+            this._pxBounds = null;
+            return;
+        }
+        this._levelNow = this._level(zoom, scale);
+        var box = this._box;
+        this._rawPxBounds = L.bounds([box[0] * scale - origin.x, box[1] * scale - origin.y],
+                                     [box[2] * scale - origin.x, box[3] * scale - origin.y]);
+        this._updateBounds();
+    },
+
+    _update: function() {
+        if (!this._map) {
+            return;
+        }
+        this._parts = [];
+        var bounds = this._renderer._bounds;
+        if (!this._pxBounds || !this._pxBounds.intersects(bounds)) {
+            return;
+        }
+        var scale = this._scale, ox = this._ox, oy = this._oy;
+        var pad = (this.options.weight || 0) / scale;
+        var vx0 = (bounds.min.x + ox) / scale - pad, vy0 = (bounds.min.y + oy) / scale - pad;
+        var vx1 = (bounds.max.x + ox) / scale + pad, vy1 = (bounds.max.y + oy) / scale + pad;
+        var level = this._levelNow, kept = level.kept, ux = this._ux, uy = this._uy;
+        var part = null, previous = -1;
+        for (var c = 0; c < level.chunks.length; ++c) {
+            var chunk = level.chunks[c], b = chunk.box;
+            if (b[2] < vx0 || b[0] > vx1 || b[3] < vy0 || b[1] > vy1) {
+                continue;
+            }
+            var k = chunk.start;
+            if (part === null || previous !== c - 1) {
+                part = [];
+                this._parts.push(part);
+            } else {
+                ++k;  // the run before ended on this run's first point
+            }
+            for (; k <= chunk.end; ++k) {
+                var i = kept[k];
+                part.push({x: Math.round(ux[i] * scale) - ox, y: Math.round(uy[i] * scale) - oy});
+            }
+            previous = c;
+        }
+        this._updatePath();
+    },
+});
 
 // Whether a path or marker waiting in `unmade` still needs its layer: it is
 // still the one held under its id or number and nothing has made one since.
