@@ -13,25 +13,37 @@ double Distance(const TrackPoint& a, const TrackPoint& b) {
     return GridDistance(UtmKGrid(), a.lon, a.lat, b.lon, b.lat);
 }
 
-// Every fix on the grid once: the distances below are those GridDistance
-// gives, without projecting a fix again for each distance it takes part in.
+// Every fix once in radians with the ellipsoid's radii of curvature there:
+// the distances of a stop's few metres and of one step between fixes are then
+// a few multiplications (on the WGS 84 ellipsoid, as close as the UTM-K grid
+// of the track lengths for such distances), where projecting each fix onto
+// the grid for every distance it takes part in costs a quarter of a second
+// for a full logger memory.
 struct GridPoint {
-    double x = 0.0;
-    double y = 0.0;
+    double lat = 0.0;    // radians
+    double lon = 0.0;    // radians
+    double north = 0.0;  // metres per radian of latitude here
+    double east = 0.0;   // metres per radian of longitude here
 };
 
 std::vector<GridPoint> OnGrid(const std::vector<TrackPoint>& points) {
+    constexpr double a = 6378137.0;
+    constexpr double e2 = 0.00669437999014;
     std::vector<GridPoint> grid(points.size());
-    const CoordinateConverter& converter = UtmKGrid();
     for (std::size_t k = 0; k < points.size(); ++k) {
-        converter.Convert(points[k].lon, points[k].lat, grid[k].x, grid[k].y);
+        const double lat = double(points[k].lat) * kPi / 180.0;
+        const double sin = std::sin(lat);
+        const double w = 1.0 - e2 * sin * sin;
+        const double n = a / std::sqrt(w);
+        grid[k] = GridPoint{lat, double(points[k].lon) * kPi / 180.0, n * (1.0 - e2) / w,
+                            n * std::cos(lat)};
     }
     return grid;
 }
 
 double Distance(const GridPoint& a, const GridPoint& b) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
+    const double dy = (b.lat - a.lat) * a.north;
+    const double dx = (b.lon - a.lon) * a.east;
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -240,12 +252,13 @@ std::vector<float> PointSpeedsKmh(const Track& track) {
     std::vector<float> speeds(points.size(), 0.0f);
     const bool device = std::any_of(points.begin(), points.end(),
                                     [](const TrackPoint& p) { return p.speed > 0.0f; });
+    const std::vector<GridPoint> grid = device ? std::vector<GridPoint>{} : OnGrid(points);
     for (std::size_t k = 0; k < points.size(); ++k) {
         if (device) {
             speeds[k] = std::max(0.0f, points[k].speed / 10.0f);
         } else if (k > 0 && points[k].time > points[k - 1].time) {
             const double seconds = double(points[k].time) - points[k - 1].time;
-            speeds[k] = float(Distance(points[k - 1], points[k]) / seconds * 3.6);
+            speeds[k] = float(Distance(grid[k - 1], grid[k]) / seconds * 3.6);
         }
     }
     return speeds;

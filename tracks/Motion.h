@@ -17,8 +17,9 @@
 // The stopped time is the sum of the stops' lengths, the moving time the rest
 // of the track's time (first to last fix), so the two always add up to the
 // track's duration. The average moving speed is the distance outside the
-// stops over the moving time; the distance is measured on the UTM-K grid, as
-// track lengths are. The highest speed is the logger's own speed of a fix
+// stops over the moving time; the steps are measured on the WGS 84 ellipsoid
+// (for steps of a few metres the same as the UTM-K grid of the track lengths
+// to a fraction of a percent). The highest speed is the logger's own speed of a fix
 // outside the stops (tenths of km/h in the track), or, for a track whose fixes
 // carry no speed at all, the fastest step between two fixes at least one
 // second apart.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -215,6 +217,7 @@ void CMovraViewerDlg::CreateChildWindows() {
     });
     connect(panel_, &CInfoDlg::trackFocused, this, [this](int index) {
         if (controller_) {
+            panel_->SetStopMarkTime(controller_->extendedSettings().stopMarkTime);
             controller_->OnTrackFocused(index);
             ShowProfileOf(index);
         }
@@ -719,6 +722,10 @@ void CMovraViewerDlg::RefreshMapOverlays() {
     if (!controller_ || !map_) {
         return;
     }
+    QElapsedTimer took;
+    took.start();
+    const auto traceTime = qScopeGuard(
+        [&] { tracef("map overlays: %lld ms\r\n", static_cast<long long>(took.elapsed())); });
     const std::vector<Track>& tracks = controller_->tracks();
     // The profile's track went (a clear, a merge, a new read): no profile.
     const int profiled = profileView_->trackIndex();

@@ -242,12 +242,63 @@ function makeLayer(path) {
 // A track's line on the canvas that does not project all its points again at
 // every zoom step. Its points are turned once into the map's world square
 // (Web Mercator, 0..1); for each zoom level it keeps only the points at least
-// half a pixel (smoothFactor) apart, in runs of CHUNK with their bounds; a
+// a pixel (smoothFactor) apart and, of those, the turns that show (as
+// Leaflet's own simplification keeps them), in runs of CHUNK with their bounds; a
 // drawing takes the runs that reach into the canvas and scales just their
 // points. Leaflet's own polyline projects, clips and simplifies every point at
 // every zoom step, which stalls a map of half a million points for half a
 // second.
 var CHUNK = 128;
+
+// Douglas-Peucker over the points left after the radial pass, as Leaflet
+// simplifies a line: only the turns that show at this zoom stay.
+function simplifyKept(ux, uy, kept, count, t2) {
+    if (count < 3) {
+        return kept.slice(0, count);
+    }
+    var mark = new Uint8Array(count);
+    mark[0] = 1;
+    mark[count - 1] = 1;
+    var stack = [0, count - 1];
+    while (stack.length > 0) {
+        var last = stack.pop(), first = stack.pop();
+        var ax = ux[kept[first]], ay = uy[kept[first]];
+        var bx = ux[kept[last]], by = uy[kept[last]];
+        var dx = bx - ax, dy = by - ay, d2 = dx * dx + dy * dy;
+        var worst = -1, worstDistance = t2;
+        for (var k = first + 1; k < last; ++k) {
+            var px = ux[kept[k]] - ax, py = uy[kept[k]] - ay;
+            var t = d2 > 0 ? (px * dx + py * dy) / d2 : 0;
+            if (t > 1) {
+                px -= dx;
+                py -= dy;
+            } else if (t > 0) {
+                px -= t * dx;
+                py -= t * dy;
+            }
+            var e = px * px + py * py;
+            if (e > worstDistance) {
+                worstDistance = e;
+                worst = k;
+            }
+        }
+        if (worst >= 0) {
+            mark[worst] = 1;
+            stack.push(first, worst, worst, last);
+        }
+    }
+    var n = 0;
+    for (var i = 0; i < count; ++i) {
+        n += mark[i];
+    }
+    var out = new Uint32Array(n);
+    for (var j = 0, m = 0; j < count; ++j) {
+        if (mark[j]) {
+            out[m++] = kept[j];
+        }
+    }
+    return out;
+}
 var LEVELS_KEPT = 6;
 var FastLine = L.Polyline.extend({
     _world: function() {
@@ -298,7 +349,8 @@ var FastLine = L.Polyline.extend({
                 last = i;
             }
         }
-        kept = kept.slice(0, count);
+        kept = simplifyKept(ux, uy, kept, count, t2);
+        count = kept.length;
         var chunks = [];
         for (var start = 0; start < count; start += CHUNK) {
             // Each run ends with the first point of the next, so runs join.

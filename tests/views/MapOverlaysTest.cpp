@@ -4,16 +4,23 @@
 // legend, the "통계" window over the open tracks, the speed profile under the
 // map linked to it both ways, and the profile and statistics charts on their
 // own.
+//
+// With MOVRA_SCREENSHOT_DIR=<folder> the README's pictures of the profile, the
+// speed colours and the statistics are saved there (taken under Xvfb).
 
 #include <QAction>
 #include <QLabel>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
+#include "base/LocalTime.h"
+#include "emulator/DemoDrive.h"
 #include "tracks/GpxFile.h"
+#include "tracks/VehicleLog.h"
 #include "views/CInfoDlg.h"
 #include "views/CMapDlg.h"
 #include "views/CMovraViewerDlg.h"
@@ -217,6 +224,75 @@ private slots:
         view.SetProfile(3, TrackProfile{});
         QVERIFY(view.SummaryText().contains(QStringLiteral("트랙 4에는 시각이 없어")));
         view.render(&image);
+    }
+
+    void picturesForTheReadme() {
+        const QString folder = qEnvironmentVariable("MOVRA_SCREENSHOT_DIR");
+        if (folder.isEmpty()) {
+            QSKIP("MOVRA_SCREENSHOT_DIR is not set");
+        }
+        // The demo drive: four trips around Seoul, one track each.
+        emulator::DemoDriveOptions options;
+        std::vector<Track> trips;
+        std::int64_t last = 0;
+        for (const emulator::Fix& fix : emulator::MakeDemoDrive(options)) {
+            if (trips.empty() || fix.utc - last > 1800) {
+                trips.emplace_back();
+            }
+            last = fix.utc;
+            trips.back().points.push_back(TrackPoint{std::int32_t(fix.utc), float(fix.lat),
+                                                     float(fix.lon), float(fix.speedKmh * 10.0),
+                                                     float(fix.heightM), 0.0f});
+        }
+        CMovraViewerDlg window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!window.profileShown()) {
+            window.action(CMovraViewerDlg::kCmdProfile)->trigger();
+        }
+        if (!window.speedColours()) {
+            window.action(CMovraViewerDlg::kCmdSpeedColours)->trigger();
+        }
+        QVERIFY(Open(window, trips));
+        emit window.infoPanel()->trackFocused(0);
+        CProfileView* profile = window.profileView();
+        const std::size_t fix = profile->profile().seconds.size() * 2 / 5;
+        QTest::mouseMove(profile, QPoint(int(profile->XOf(profile->profile().seconds[fix])),
+                                         profile->height() / 2));
+        window.RefreshMapOverlays();
+        QTest::qWait(2500);
+        const auto grab = [](QWidget& widget) {
+            QPixmap picture = widget.screen()->grabWindow(
+                0, widget.frameGeometry().x(), widget.frameGeometry().y(),
+                widget.frameGeometry().width(), widget.frameGeometry().height());
+            return picture.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen")
+                       ? widget.grab()
+                       : picture;
+        };
+        QVERIFY(grab(window).save(folder + QStringLiteral("/profile-and-speed-colours.png")));
+
+        // A business year: every month but the August holidays.
+        std::vector<TripFigure> figures;
+        for (int month = 1; month <= 12; ++month) {
+            if (month == 8) {
+                continue;
+            }
+            for (int day = 1; day <= 20; ++day) {
+                const std::int64_t start = *LocalInstant(2024, month, day, 8);
+                figures.push_back({start, 14000 + 300 * month, std::string(kUsageCommute)});
+                figures.push_back({start + 4 * 3600, 9000 + (day * 977 + month * 3131) % 30000,
+                                   std::string(day % 4 == 0 ? "" : std::string(kUsageBusiness))});
+            }
+        }
+        CStatisticsDlg statistics;
+        statistics.ShowTable(MakeStatistics(figures, MonthOfYear{2024, 1}, MonthOfYear{2024, 12}),
+                             QStringLiteral("운행기록 보관함: 12가3456, 2024년"));
+        statistics.resize(900, 460);
+        statistics.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&statistics));
+        QTest::qWait(300);
+        QVERIFY(grab(statistics).save(folder + QStringLiteral("/statistics.png")));
     }
 
     void theChartDrawsEveryMonthToScale() {
