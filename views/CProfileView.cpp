@@ -188,7 +188,7 @@ void CProfileView::paintEvent(QPaintEvent*) {
     }
 
     // The lines: per column from its lowest to its highest value, joined to
-    // the next column; an empty column (a gap in the fixes) breaks the line.
+    // the next column.
     const auto drawColumns = [&](const std::vector<ColumnRange>& columns, float low, float high,
                                  const QColor& color) {
         // A cosmetic pen one pixel wide and plain polylines: anything wider
@@ -208,12 +208,22 @@ void CProfileView::paintEvent(QPaintEvent*) {
             }
             line.clear();
         };
+        // Columns without a fix are bridged (a short track has fewer fixes
+        // than the pane has pixels); a gap of more than kGapSeconds without
+        // fixes breaks the line.
+        constexpr double kGapSeconds = 120.0;
+        const double secondsPerColumn = (to_ - from_) / std::max<std::size_t>(1, columns.size());
+        std::size_t empty = 0;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const ColumnRange& column = columns[c];
             if (!column.any) {
-                flush();
+                ++empty;
                 continue;
             }
+            if (double(empty) * secondsPerColumn > kGapSeconds) {
+                flush();
+            }
+            empty = 0;
             const double x = plot.left() + double(c) + 0.5;
             line << QPointF(x, y(column.low));
             if (column.high != column.low) {
