@@ -5,10 +5,11 @@
 namespace movra {
 
 AddressChain::AddressChain(Services services, TrackDocument& document,
-                           std::function<void()> finished)
+                           std::function<void()> finished, std::function<void(int index)> answered)
     : services_(services),
       document_(document),
       finished_(std::move(finished)),
+      answered_(std::move(answered)),
       jobs_(services.workers) {}
 
 void AddressChain::Start() {
@@ -66,6 +67,9 @@ void AddressChain::Answered(std::uint64_t chain, std::uint64_t trackId, AddressR
         Track& track = document_.tracks()[static_cast<std::size_t>(index)];
         track.startAddress = std::move(request.startAddress);
         track.endAddress = std::move(request.endAddress);
+        if (answered_) {
+            answered_(index);
+        }
     }
     services_.progress.display().SetAddressPos(static_cast<int>(NextPending()));
     LookUpNext();

@@ -6,7 +6,8 @@
 // for, wherever it stands in the list by then; a track cleared or merged away
 // in the meantime takes none. A new chain (another download) supersedes the
 // one running, and a chain that ends early (a clear) drops the answers still
-// out: every lookup carries the number of its chain.
+// out: every lookup carries the number of its chain. Each answer is reported
+// as it lands, so the tracks can be shown before the last address is in.
 
 #include <cstdint>
 #include <functional>
@@ -28,8 +29,10 @@ public:
         AddressLookup* addresses = nullptr;  // null: every track keeps the addresses it has
     };
 
-    // `finished` runs when the last track of a chain has its addresses.
-    AddressChain(Services services, TrackDocument& document, std::function<void()> finished);
+    // `finished` runs when the last track of a chain has its addresses;
+    // `answered` when one track has them, with the track's index at that time.
+    AddressChain(Services services, TrackDocument& document, std::function<void()> finished,
+                 std::function<void(int index)> answered = {});
 
     // Looks up every track with points, from the first, the older ones again
     // too; the progress window shows the lookups.
@@ -56,6 +59,7 @@ private:
     Services services_;
     TrackDocument& document_;
     std::function<void()> finished_;
+    std::function<void(int index)> answered_;
     JobOwner jobs_;
 
     int index_ = 0;

@@ -16,8 +16,9 @@ MovraViewerController::MovraViewerController(Services services)
                                          services.ui, progress_, services.wait, services.ports,
                                          services.drives, services.observer},
                document_.model(), *this),
-      addresses_(AddressChain::Services{services.workers, progress_, services.addresses}, document_,
-                 [this] { OnAddressesDone(); }),
+      addresses_(
+          AddressChain::Services{services.workers, progress_, services.addresses}, document_,
+          [this] { OnAddressesDone(); }, [this](int index) { OnTrackAddressesFound(index); }),
       loaders_(
           FileLoaders::Services{services.workers, progress_, services.wait, services.addresses},
           *this) {}
@@ -318,14 +319,25 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
     }
     // The download became tracks; their lookups take the progress window on.
     progress_.HandOver(SharedProgress::kDownload);
-    addresses_.Start();
-}
-
-void MovraViewerController::OnAddressesDone() {
+    // Shown now, not after the lookups: with a slow or unreachable address
+    // service they take seconds a track. Each answer fills its row as it lands.
     FillPanel();
     DrawOnMap([&] {
         return AddressLookupDoneDrawing(document_.tracks(), document_.model().pointsOfInterest);
     });
+    addresses_.Start();
+}
+
+void MovraViewerController::OnTrackAddressesFound(int index) {
+    if (services_.views != nullptr && document_.ValidIndex(index)) {
+        services_.views->ShowTrackAddresses(index,
+                                            document_.tracks()[static_cast<std::size_t>(index)]);
+    }
+}
+
+void MovraViewerController::OnAddressesDone() {
+    // The panel and the map have the tracks already; the user's ticks and
+    // edits since then stay as they are.
     NotifyEnded(SessionOutcome::TracksReady);
 }
 

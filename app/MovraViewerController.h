@@ -146,9 +146,10 @@ public:
 
     // Turns fixes read from a logger by other means (a kept $PHLX dump) into
     // tracks as a finished download's are: asks before replacing loaded
-    // tracks, converts, looks up the addresses one track after the other and
-    // fills the panel and the map; the session then ends with TracksReady (or
-    // NoNewTracks when no fix has a position).
+    // tracks, converts, fills the panel and the map, then looks up the
+    // addresses one track after the other, each row filled as its answer lands;
+    // the session then ends with TracksReady (or NoNewTracks when no fix has a
+    // position).
     void ConvertDownloadedRecords(std::vector<DecodedRecord> records);
 
     // ---- Views reporting back (SelectionMade, the panel's track events, MergeConfirmed) ----
@@ -227,6 +228,7 @@ private:
     void OnDriveFilesLoaded(const std::vector<std::string>& problems, int tracksRead) override;
 
     void OnAddressesDone();
+    void OnTrackAddressesFound(int index);
     void ConfirmAndClear();
     void ClearTracks();
     void ConvertLogToTracks(const std::vector<DecodedRecord>& records);

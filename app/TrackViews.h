@@ -23,6 +23,9 @@ public:
     // user's ticks.
     virtual void FillTrackList(const std::vector<Track>& tracks) = 0;
     virtual void ClearTrackList() = 0;
+    // The start and end address of the track at `index` have come in after the
+    // list was filled: its row (and its details, when shown) take them.
+    virtual void ShowTrackAddresses(int /*index*/, const Track& /*track*/) {}
 
     // Map calls ("clear()", "addLogPolyLine('#RRGGBB')", ...), run in the
     // given order. One batch per drawing step so the map view can send it in

@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <functional>
 
 namespace movra::bench {
 
 // Runs the benchmarks of a program that shows web pages: without a display on
 // the offscreen platform, as root without the engine's sandbox, without the
 // GPU or the engine's own network traffic.
-inline int RunWebEngineBenchmarks(int argc, char** argv) {
+// `setUp` runs once the application exists, before the first benchmark.
+inline int RunWebEngineBenchmarksWith(int argc, char** argv, const std::function<void()>& setUp) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,10 +27,17 @@ inline int RunWebEngineBenchmarks(int argc, char** argv) {
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (setUp) {
+        setUp();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+inline int RunWebEngineBenchmarks(int argc, char** argv) {
+    return RunWebEngineBenchmarksWith(argc, argv, {});
 }
 
 }  // namespace movra::bench

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <system_error>
+#include <thread>
 
 #include "base/LocalTime.h"
 #include "base/Trace.h"
@@ -404,8 +406,17 @@ LibraryResult<std::unique_ptr<TripLibrary>> TripLibrary::Open(const std::string&
     // WAL: the window and movra read while the other writes, and a write that
     // is cut off (a kill, a full disk) leaves the file as it was before it.
     {
+        // SQLite gives up on a busy file at once for this one, without the
+        // busy handler: a second program that opens a library the first is
+        // just making waits here as long as it would for a write.
         sqlite::Statement wal(db.get(), "PRAGMA journal_mode = WAL");
-        code = wal.Step();
+        const auto giveUp = std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(library->options_.busyTimeoutMs);
+        while (((code = wal.Step()) & 0xFF) == SQLITE_BUSY &&
+               std::chrono::steady_clock::now() < giveUp) {
+            wal.Reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (code != SQLITE_ROW) {
             return library->impl_->Fail(path, code, "switching to WAL");
         }

@@ -36,6 +36,7 @@ for bench in "${benches[@]}"; do
   [ -x "$bench" ] || continue
   # The window benchmark needs its input; bench/window-draw.sh makes it.
   [ "$(basename "$bench")" = bench_window_draw ] && continue
+  [ "$(basename "$bench")" = bench_slow_addresses ] && continue
   echo "-- $(basename "$bench")"
   if [ $quick = 1 ]; then
     "$bench" --benchmark_min_time=0.01
@@ -43,7 +44,7 @@ for bench in "${benches[@]}"; do
     "$bench"
   fi
 done
-for script in bench/convert-*.sh bench/library-*.sh bench/window-draw.sh bench/check-outputs.sh; do
+for script in bench/convert-*.sh bench/library-*.sh bench/window-draw.sh bench/window-slow-addresses.sh bench/check-outputs.sh; do
   echo "-- $(basename "$script")"
   bash "$script" | tee -a "$results"
 done
@@ -121,6 +122,11 @@ add("window: longest freeze while drawing (window / page)",
 add("map: frame time median during pan and zoom (%s frames; longest)" % w["frames"],
     "%.1f ms (%.0f ms)" % (num(r, "frame_median_ms"), num(r, "frame_max_ms")), "", "",
     "≤ 33 ms", num(r, "frame_median_ms") <= 33)
+r = "window-slow-addresses"
+add("window: %s trips read, address service answering after 1 s → every track drawn"
+    % rows[r]["tracks"],
+    "%.3f s (addresses all in after %.1f s)" % (num(r, "drawn_s"), num(r, "addresses_s")), "", "",
+    "≤ 2 s", num(r, "drawn_s") <= 2.0)
 
 print()
 print("| work | movra | gpsbabel | ratio | goal | met |")

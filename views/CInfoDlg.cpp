@@ -21,6 +21,8 @@ namespace movra {
 namespace {
 
 constexpr int kSwatchColumn = 1;
+constexpr int kStartAddressColumn = 9;  // and the end address after it
+constexpr int kStartAddressItem = 5;    // the same in the item list
 // The least widths a column gets; a header or ITEM text wider than that on
 // the user's font widens its column (the widths were made for one font).
 constexpr int kInitialColumnWidth = 40;
@@ -166,6 +168,7 @@ void CInfoDlg::FillTrackList(const std::vector<Track>& tracks) {
         return;
     }
     panelTracks_ = tracks;
+    itemRow_ = -1;
     trackList_->setUpdatesEnabled(false);
     trackList_->DeleteAllItems();
     trackList_->setRowCount(int(tracks.size()));
@@ -197,6 +200,26 @@ void CInfoDlg::ClearTrackList() {
     trackList_->setUpdatesEnabled(false);
     trackList_->DeleteAllItems();
     trackList_->setUpdatesEnabled(true);
+    itemRow_ = -1;
+}
+
+void CInfoDlg::ShowTrackAddresses(int row, const Track& track) {
+    if (row < 0 || row >= int(panelTracks_.size()) || row >= trackList_->rowCount()) {
+        return;
+    }
+    Track& shown = panelTracks_[std::size_t(row)];
+    shown.startAddress = track.startAddress;
+    shown.endAddress = track.endAddress;
+    for (const auto& [column, text] : {std::pair{kStartAddressColumn, &shown.startAddress},
+                                       std::pair{kStartAddressColumn + 1, &shown.endAddress}}) {
+        if (QTableWidgetItem* item = trackList_->item(row, column)) {
+            item->setText(Q(*text));
+        }
+    }
+    if (row == itemRow_) {
+        itemList_->item(kStartAddressItem, 1)->setText(Q(shown.startAddress));
+        itemList_->item(kStartAddressItem + 1, 1)->setText(Q(shown.endAddress));
+    }
 }
 
 void CInfoDlg::OnTickChanged(int row, bool ticked) {
@@ -221,6 +244,7 @@ void CInfoDlg::OnItemClicked(int row, int /*column*/) {
     if (row >= int(panelTracks_.size())) {
         return;
     }
+    itemRow_ = row;
     const Track& track = panelTracks_[std::size_t(row)];
     const std::string* values[] = {&track.name,       &track.duration,      &track.distance,
                                    &track.startTime,  &track.endTime,       &track.startAddress,

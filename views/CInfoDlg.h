@@ -44,6 +44,11 @@ public:
     // Empties the track list (the panel's copy of the tracks stays).
     void ClearTrackList();
 
+    // The addresses of the track in row `row` came in after the fill: its
+    // address columns, and the item list when it shows that row, take them.
+    // Nothing else of the row (tick, usage, purpose) changes.
+    void ShowTrackAddresses(int row, const Track& track);
+
     // The tick state of the row whose tick changed last, and the texts of the
     // last usage and purpose edits.
     int tickState() const { return tickState_; }
@@ -94,6 +99,7 @@ private:
     QTableWidget* itemList_ = nullptr;
     std::vector<Track> panelTracks_;
     int tickState_ = 0;
+    int itemRow_ = -1;  // the row whose items the item list shows
     std::string editedUsage_;
     std::string editedPurpose_;
     std::map<int, int> userColumnWidths_;

@@ -570,6 +570,10 @@ void CMovraViewerDlg::ClearTrackList() {
     panel_->ClearTrackList();
 }
 
+void CMovraViewerDlg::ShowTrackAddresses(int index, const Track& track) {
+    panel_->ShowTrackAddresses(index, track);
+}
+
 void CMovraViewerDlg::RunMapScripts(const std::vector<std::string>& calls) {
     map_->ExecuteScripts(calls);
     ScheduleMapOverlays();

@@ -175,6 +175,7 @@ public:
     // ---- TrackViews: the panel and the map view ----
     void FillTrackList(const std::vector<Track>& tracks) override;
     void ClearTrackList() override;
+    void ShowTrackAddresses(int index, const Track& track) override;
     void RunMapScripts(const std::vector<std::string>& calls) override;
     void RunMapDrawing(DrawingSequence drawing) override;
 

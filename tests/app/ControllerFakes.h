@@ -266,6 +266,13 @@ public:
         journal_.push_back("panel.clear");
         panel.clear();
     }
+    void ShowTrackAddresses(int index, const Track& track) override {
+        Log("panel.addresses", index);
+        if (index >= 0 && static_cast<std::size_t>(index) < panel.size()) {
+            panel[static_cast<std::size_t>(index)].startAddress = track.startAddress;
+            panel[static_cast<std::size_t>(index)].endAddress = track.endAddress;
+        }
+    }
 
     void RunMapScripts(const std::vector<std::string>& calls) override {
         ++mapBatches;

@@ -494,14 +494,30 @@ TEST_F(DownloadTest, DownloadBecomesTracksWithAddressesLookedUpOneAtATime) {
     EXPECT_EQ(Chomp(rig.link.writes.back()), Chomp(BuildPhlxSentence("827")));
     EXPECT_EQ(rig.observer.downloadedRecords, 6u);
 
+    // The panel and the map have the tracks before the first lookup has run:
+    // a slow address service holds nothing up.
+    EXPECT_EQ(rig.addresses.calls, 0);
+    const Lines shown = rig.Take();
+    const Lines draw = MapLines(
+        AddressLookupDoneCalls(rig.controller->tracks(), rig.controller->pointsOfInterest()));
+    EXPECT_TRUE(Contains(draw, "map pushPOI('0','35.110000610','129.009994507')"));
+    const auto fill = std::find(shown.begin(), shown.end(), "panel.fill 2");
+    ASSERT_NE(fill, shown.end());
+    ASSERT_GE(static_cast<std::size_t>(shown.end() - fill), draw.size() + 1);
+    EXPECT_EQ(Lines(fill + 1, fill + 1 + static_cast<std::ptrdiff_t>(draw.size())), draw);
+    ASSERT_EQ(rig.ui.panel.size(), 2u);
+    EXPECT_TRUE(rig.ui.panel[0].startAddress.empty());
+
     // Strictly one lookup at a time: the next starts when the previous has
-    // reported.
+    // reported, and each answer fills its own row as it lands.
     EXPECT_EQ(rig.workers.PendingJobs(), 1u);
     rig.workers.RunOneJob();
     EXPECT_EQ(rig.workers.PendingJobs(), 0u);
     rig.workers.RunOneReport();
     EXPECT_EQ(rig.workers.PendingJobs(), 1u);
-    rig.Take();
+    EXPECT_EQ(rig.Take(), (Lines{"panel.addresses 0", "progress.address.pos 1"}));
+    EXPECT_EQ(rig.ui.panel[0].startAddress, TableAddresses::Text(37.50, 127.00));
+    EXPECT_TRUE(rig.ui.panel[1].startAddress.empty());
     Settle();
 
     const std::vector<Track>& tracks = rig.controller->tracks();
@@ -510,12 +526,11 @@ TEST_F(DownloadTest, DownloadBecomesTracksWithAddressesLookedUpOneAtATime) {
     EXPECT_EQ(tracks[1].startAddress, TableAddresses::Text(35.10, 129.00));
     EXPECT_EQ(tracks[1].endAddress, TableAddresses::Text(35.11, 129.01));
     ASSERT_EQ(rig.controller->pointsOfInterest().size(), 1u);
+    EXPECT_EQ(rig.ui.panel[1].endAddress, TableAddresses::Text(35.11, 129.01));
 
-    Lines expected = {"progress.address.pos 2", "progress.hide", "panel.fill 2"};
-    const Lines draw = MapLines(AddressLookupDoneCalls(tracks, rig.controller->pointsOfInterest()));
-    expected.insert(expected.end(), draw.begin(), draw.end());
-    EXPECT_EQ(rig.Take(), expected);
-    EXPECT_TRUE(Contains(draw, "map pushPOI('0','35.110000610','129.009994507')"));
+    // The end of the chain neither fills the panel again (the user's ticks
+    // and edits since the fill stay) nor draws again.
+    EXPECT_EQ(rig.Take(), (Lines{"panel.addresses 1", "progress.address.pos 2", "progress.hide"}));
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::TracksReady);
     EXPECT_FALSE(rig.controller->busy());
 }
@@ -664,7 +679,7 @@ TEST_F(ControllerTest, MemoryOfALoggerWithoutALayoutDecodesToNothing) {
 }
 
 // Fixes from a kept dump take a finished download's way: the clear question,
-// the conversion, one lookup per track, then the panel and the map.
+// the conversion, the panel and the map, then one lookup per track.
 TEST_F(ControllerTest, ConvertedRecordsBecomeTracksAsADownloadsDo) {
     LoadTracks(1);
     rig.Take();
@@ -683,17 +698,13 @@ TEST_F(ControllerTest, ConvertedRecordsBecomeTracksAsADownloadsDo) {
     EXPECT_EQ(tracks[1].endAddress, TableAddresses::Text(35.11, 129.01));
     EXPECT_EQ(rig.addresses.calls, 2);
 
-    Lines expected = {kConfirmClearMessage,
-                      "panel.clear",
-                      "map clear()",
-                      "progress.show",
-                      "progress.address.range 2",
-                      "progress.address.pos 1",
-                      "progress.address.pos 2",
-                      "progress.hide",
-                      "panel.fill 2"};
+    Lines expected = {kConfirmClearMessage, "panel.clear", "map clear()", "panel.fill 2"};
     const Lines draw = MapLines(AddressLookupDoneCalls(tracks, rig.controller->pointsOfInterest()));
     expected.insert(expected.end(), draw.begin(), draw.end());
+    expected.insert(
+        expected.end(),
+        {"progress.show", "progress.address.range 2", "panel.addresses 0", "progress.address.pos 1",
+         "panel.addresses 1", "progress.address.pos 2", "progress.hide"});
     EXPECT_EQ(rig.Take(), expected);
     EXPECT_EQ(rig.observer.outcomes.back(), SessionOutcome::TracksReady);
     EXPECT_FALSE(rig.controller->busy());

@@ -133,6 +133,41 @@ private slots:
         QCOMPARE(panel_->panelTracks().size(), std::size_t(2));
     }
 
+    // Addresses that come in after the fill land in their own row and, when
+    // that row's details are shown, in the item list; nothing else changes.
+    void addressesArrivingLaterFillTheirRowOnly() {
+        std::vector<Track> tracks = Tracks(3);
+        for (Track& track : tracks) {
+            track.startAddress.clear();
+            track.endAddress.clear();
+        }
+        panel_->FillTrackList(tracks);
+        list()->SetCheck(2, false);
+        Click(1, 5);
+        QSignalSpy ticks(panel_.get(), &CInfoDlg::trackVisibilityChanged);
+
+        Track answered = tracks[1];
+        answered.startAddress = "서울 중구";
+        answered.endAddress = "경기 성남시";
+        answered.usage = "not taken";  // only the addresses are
+        panel_->ShowTrackAddresses(1, answered);
+        panel_->ShowTrackAddresses(2, MakeTrack(2));
+        panel_->ShowTrackAddresses(3, answered);   // no such row
+        panel_->ShowTrackAddresses(-1, answered);  // nor this
+
+        QCOMPARE(list()->item(1, 9)->text(), QStringLiteral("서울 중구"));
+        QCOMPARE(list()->item(1, 10)->text(), QStringLiteral("경기 성남시"));
+        QCOMPARE(list()->item(1, 3)->text(), QString::fromStdString(tracks[1].usage));
+        QCOMPARE(list()->item(0, 9)->text(), QString());
+        QCOMPARE(list()->item(2, 9)->text(), QStringLiteral("서울 2"));
+        QCOMPARE(panel_->itemList()->item(5, 1)->text(), QStringLiteral("서울 중구"));
+        QCOMPARE(panel_->itemList()->item(6, 1)->text(), QStringLiteral("경기 성남시"));
+        QCOMPARE(panel_->panelTracks()[1].startAddress, std::string("서울 중구"));
+        QVERIFY(!list()->GetCheck(2));
+        QVERIFY(list()->GetCheck(1));
+        QCOMPARE(ticks.count(), 0);
+    }
+
     void theHeaderBoxTicksAndUnticksEveryRow() {
         panel_->FillTrackList(Tracks(3));
         QSignalSpy ticks(panel_.get(), &CInfoDlg::trackVisibilityChanged);
