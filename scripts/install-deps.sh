@@ -16,6 +16,8 @@ PACKAGES=(
   libqt6webenginecore6-bin libgl-dev
   # Qt's own Korean texts for its dialogs (open, save, print)
   qt6-translations-l10n
+  # Qt Charts: only the profile benchmark draws with it, to compare
+  qt6-charts-dev
   # file formats and the geocoding client
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # the business-vehicle log workbook, and reading it back in its tests
