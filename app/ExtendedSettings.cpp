@@ -42,6 +42,14 @@ std::int32_t ParseStopTime(std::string_view text) {
     return seconds;
 }
 
+std::int32_t ParseStopMarkTime(std::string_view text) {
+    const std::int32_t seconds = LeadingInt32(text);
+    if (seconds < 1) {
+        return kDefaultStopMarkTime;
+    }
+    return seconds;
+}
+
 bool ParseAutoUsage(std::string_view text) {
     return LeadingInt32(text) != 0;
 }
@@ -95,6 +103,7 @@ ExtendedSettings LoadExtendedSettings(const SettingsFile& file) {
     settings.taxpayer = ParseTaxpayer(read(kTaxpayerKey));
     settings.weekRollover = ParseSwitchOn(read(kWeekRolloverKey));
     settings.mtkSearch = ParseSwitchOn(read(kMtkSearchKey));
+    settings.stopMarkTime = ParseStopMarkTime(read(kStopMarkTimeKey));
     return settings;
 }
 

@@ -15,6 +15,7 @@
 #include "app/SettingsFile.h"
 #include "library/TripLibrary.h"
 #include "tracks/Conversion.h"
+#include "tracks/Motion.h"
 #include "tracks/VehicleLog.h"
 
 namespace movra {
@@ -29,6 +30,9 @@ inline constexpr SettingKey kOdometerStartKey{"ODOMETER_START", "", ""};
 inline constexpr SettingKey kTrackSplitKey{"TRACK_SPLIT", "time", "time"};
 inline constexpr SettingKey kTrackStopTimeKey{"TRACK_STOP_TIME", "300", "300"};
 inline constexpr SettingKey kAutoUsageKey{"AUTO_USAGE", "0", "0"};
+// How long the car must stand still, in seconds, for the map and the details
+// to mark a stop (tracks/Motion.h).
+inline constexpr SettingKey kStopMarkTimeKey{"STOP_MARK_TIME", "120", "120"};
 // The trip library: "0" turns it off; LIBRARY_PATH empty is the default place
 // (library/LibraryPath.h).
 inline constexpr SettingKey kLibraryKey{"LIBRARY", "1", "1"};
@@ -52,13 +56,14 @@ inline constexpr std::string_view kTaxpayerIndividual = "individual";
 struct ExtendedSettings {
     VehicleData vehicle;
     TrackSplit split;
-    bool autoUsage = false;                     // AUTO_USAGE=1
-    bool libraryEnabled = true;                 // LIBRARY, unless 0
-    std::string libraryPath;                    // LIBRARY_PATH
-    int businessYearStart = 1;                  // BUSINESS_YEAR_START
-    Taxpayer taxpayer = Taxpayer::Corporation;  // TAXPAYER
-    bool weekRollover = true;                   // GPS_WEEK_ROLLOVER, unless 0
-    bool mtkSearch = true;                      // MTK_SEARCH, unless 0
+    bool autoUsage = false;                            // AUTO_USAGE=1
+    bool libraryEnabled = true;                        // LIBRARY, unless 0
+    std::string libraryPath;                           // LIBRARY_PATH
+    int businessYearStart = 1;                         // BUSINESS_YEAR_START
+    Taxpayer taxpayer = Taxpayer::Corporation;         // TAXPAYER
+    std::int32_t stopMarkTime = kDefaultStopMarkTime;  // STOP_MARK_TIME
+    bool weekRollover = true;                          // GPS_WEEK_ROLLOVER, unless 0
+    bool mtkSearch = true;                             // MTK_SEARCH, unless 0
 
     bool operator==(const ExtendedSettings&) const = default;
 };
@@ -69,6 +74,9 @@ TrackSplitMode ParseTrackSplit(std::string_view text);
 // The seconds at the start of the text; none, or less than one second (which
 // would make every fix a stop of its own), gives the default 300.
 std::int32_t ParseStopTime(std::string_view text);
+// The seconds at the start of the text; none, or less than one second, gives
+// the default 120.
+std::int32_t ParseStopMarkTime(std::string_view text);
 // "1" (the number at the start of the text is not 0) switches it on.
 bool ParseAutoUsage(std::string_view text);
 // On unless the number at the start of the text is 0 ("0", "00"): an empty

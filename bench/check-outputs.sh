@@ -4,7 +4,9 @@
 # format's bytes unnoticed. From the image: .dat, file list CSV, GPX and the
 # JSON lines; from the GPX file: the file list CSV and the GPX export; from
 # the .dat file: the JSON lines. Track colours are drawn at random when a
-# track is made, so they are left out of the JSON compared.
+# track is made, so they are left out of the JSON compared; so is how each
+# track moved (appended after its points), which the kept checksums predate:
+# every field before it must stay byte for byte.
 . "$(dirname "$0")/conversion-lib.sh"
 image=$(bench_image)
 gpx=$(bench_gpx)
@@ -17,7 +19,9 @@ run() {
     exit 1
   fi
 }
-without_colours() { sed -E 's/"color":"#[0-9A-F]{6}",//g' "$1" >"$2"; }
+without_colours() {
+  sed -E -e 's/"color":"#[0-9A-F]{6}",//g' -e 's/,"movingSeconds":.*$/}/' "$1" >"$2"
+}
 
 run "$bench_movra" decode "$image" --model ZI-770 --no-geocode --dat "$w/image.dat" \
   --list-csv "$w/image-list.csv" --gpx "$w/image.gpx" --json

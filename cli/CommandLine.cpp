@@ -155,7 +155,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 {"ports", CommandKind::Ports},     {"read", CommandKind::Read},
                 {"erase", CommandKind::Erase},     {"decode", CommandKind::Decode},
                 {"convert", CommandKind::Convert}, {"emulate", CommandKind::Emulate},
-                {"library", CommandKind::Library},
+                {"library", CommandKind::Library}, {"stats", CommandKind::Stats},
             };
             const auto found =
                 std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -173,7 +173,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                                                  arguments.end());
                 return ParseResult{command, {}};
             }
-            if (command.kind == CommandKind::Library) {
+            if (command.kind == CommandKind::Library || command.kind == CommandKind::Stats) {
                 // `movra library` reads its own subcommands and options.
                 command.libraryArguments.assign(arguments.begin() + static_cast<long>(i) + 1,
                                                 arguments.end());
@@ -317,6 +317,8 @@ const char* UsageText() {
            "  movra emulate --model MODEL [--demo | --gpx FILE | --fixes-json FILE]\n"
            "                [--link PATH] [--pace] [--fault NAME]... [--seed N]\n"
            "  movra library COMMAND ...        the trip library (movra library --help)\n"
+           "  movra stats [--library] [--vehicle NUMBER] [--from DATE] [--to DATE] [--json]\n"
+           "              [FILE...]              km and trips per month and usage\n"
            "  movra --version\n"
            "OUTPUTS, any of:\n"
            "  --dat FILE --list-csv FILE --path-csv FILE --gpx FILE --vehicle-log FILE\n"

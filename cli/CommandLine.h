@@ -10,7 +10,18 @@
 
 namespace movra::cli {
 
-enum class CommandKind { Help, Version, Ports, Read, Erase, Decode, Convert, Emulate, Library };
+enum class CommandKind {
+    Help,
+    Version,
+    Ports,
+    Read,
+    Erase,
+    Decode,
+    Convert,
+    Emulate,
+    Library,
+    Stats
+};
 
 // Which tracks `--pick` chooses from the log file list.
 struct PickSpec {
@@ -59,7 +70,7 @@ struct Command {
     // library, for the vehicle --vehicle NUMBER (else the settings' CAR_NUMBER)
     bool library = false;
     std::string vehicle;
-    // library: everything after the command word, for its own parser
+    // library, stats: everything after the command word, for its own parser
     // (cli/LibraryCommand.h)
     std::vector<std::string> libraryArguments;
 };

@@ -17,8 +17,11 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalUi.h"
 #include "library/TripLibrary.h"
+#include "library/TripStatistics.h"
 #include "tracks/Conversion.h"
 #include "tracks/DriveScan.h"
+#include "tracks/GpxFile.h"
+#include "tracks/LogFile.h"
 #include "tracks/VehicleLogXlsx.h"
 
 namespace movra::cli {
@@ -876,6 +879,143 @@ int RunReadings(TripLibrary& library, const LibraryCommandLine& command, const S
 }
 
 }  // namespace
+
+int RunStatsCommand(const std::vector<std::string>& arguments) {
+    bool library = false;
+    bool json = false;
+    std::string vehicle;
+    std::optional<CalendarDate> from, to;
+    std::vector<std::string> files;
+    const auto refuse = [](const std::string& error) {
+        std::fprintf(stderr, "movra stats: %s\n%s", error.c_str(), UsageText());
+        return kExitUsage;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            std::printf("%s", UsageText());
+            return kExitOk;
+        }
+        if (!argument.starts_with("--")) {
+            files.push_back(argument);
+            continue;
+        }
+        const OptionArgument word = SplitOption(argument);
+        if (word.name == "--library" || word.name == "--json" || word.name == "--trace") {
+            if (word.inlineValue) {
+                return refuse(word.name + " takes no value");
+            }
+            library = library || word.name == "--library";
+            json = json || word.name == "--json";
+            if (word.name == "--trace") {
+                SetTraceEnabled(true);
+            }
+            continue;
+        }
+        if (word.name != "--vehicle" && word.name != "--from" && word.name != "--to") {
+            return refuse("unknown option " + word.name);
+        }
+        const std::optional<std::string> value = OptionValue(word, arguments, i);
+        if (!value || value->empty()) {
+            return refuse(word.name + " needs a value");
+        }
+        if (word.name == "--vehicle") {
+            vehicle = *value;
+            continue;
+        }
+        const std::optional<CalendarDate> date = ParseDate(*value);
+        if (!date) {
+            return refuse(word.name + " " + Quoted(*value) + " is no date YYYY-MM-DD");
+        }
+        (word.name == "--from" ? from : to) = date;
+    }
+    if (from && to && DayNumber(*to) < DayNumber(*from)) {
+        return refuse("--to comes before --from");
+    }
+
+    std::vector<TripFigure> figures;
+    bool partly = false;
+    for (const std::string& file : files) {
+        const LoadResult loaded =
+            Extension(file) == ".gpx" ? LoadGpxFile(file, {}) : LoadLogFile(file, {});
+        if (loaded.status != LoadStatus::Ok) {
+            Tell(file + ": " +
+                     (loaded.message.empty() ? "로그파일을 열 수 없습니다" : loaded.message),
+                 file + ": could not be read in full");
+            partly = true;
+        }
+        const std::vector<TripFigure> more = FiguresOfTracks(loaded.tracks);
+        figures.insert(figures.end(), more.begin(), more.end());
+    }
+    if (library || files.empty()) {
+        const Settings settings;
+        auto opened = OpenLibrary(settings);
+        if (!opened.ok()) {
+            return Failed(opened.error());
+        }
+        const LibraryResult<Vehicle> car = FindVehicle(**opened, vehicle, settings, false);
+        if (!car.ok()) {
+            return Failed(car.error());
+        }
+        TripQuery query;
+        query.vehicle = car->id;
+        const LibraryResult<TripList> list = opened.value()->ListTrips(query);
+        if (!list.ok()) {
+            return Failed(list.error());
+        }
+        const std::vector<TripFigure> stored = FiguresOfTrips(list->trips);
+        figures.insert(figures.end(), stored.begin(), stored.end());
+    }
+
+    // --from alone runs to the last trip's month, --to alone from the first's.
+    std::optional<MonthOfYear> first, last;
+    if (from || to) {
+        const StatisticsTable all = MakeStatistics(figures);
+        const MonthStatistics none{};
+        const MonthStatistics& low = all.months.empty() ? none : all.months.front();
+        const MonthStatistics& high = all.months.empty() ? none : all.months.back();
+        first = from ? MonthOfYear{from->year, from->month} : MonthOfYear{low.year, low.month};
+        last = to ? MonthOfYear{to->year, to->month} : MonthOfYear{high.year, high.month};
+        if (all.months.empty() && (!from || !to)) {
+            first = last =
+                from ? MonthOfYear{from->year, from->month} : MonthOfYear{to->year, to->month};
+        }
+    }
+    const StatisticsTable table = MakeStatistics(figures, first, last);
+    const auto line = [&](const MonthStatistics& row, const std::string& month) {
+        if (!json) {
+            std::printf(
+                "%-7s  %4d trips  %10s km  출퇴근 %s  일반업무 %s  기타 %s  업무 %s %%\n",
+                month.c_str(), row.Trips(), TenthsText(row.Tenths()).c_str(),
+                TenthsText(row.commute.tenths).c_str(), TenthsText(row.business.tenths).c_str(),
+                TenthsText(row.other.tenths).c_str(), RatioText(row.BusinessShare()).c_str());
+            return;
+        }
+        const auto km = [](std::int64_t tenths) {
+            return nlohmann::ordered_json::parse(TenthsText(tenths));
+        };
+        nlohmann::ordered_json out;
+        out["month"] = month;
+        out["trips"] = row.Trips();
+        out["km"] = km(row.Tenths());
+        out["commuteTrips"] = row.commute.trips;
+        out["commuteKm"] = km(row.commute.tenths);
+        out["businessTrips"] = row.business.trips;
+        out["businessKm"] = km(row.business.tenths);
+        out["otherTrips"] = row.other.trips;
+        out["otherKm"] = km(row.other.tenths);
+        const std::optional<std::int64_t> share = row.BusinessShare();
+        out["businessShare"] =
+            share ? nlohmann::ordered_json::parse(TenthsText(*share)) : nlohmann::ordered_json();
+        std::printf("%s\n", Json(out).c_str());
+    };
+    for (const MonthStatistics& row : table.months) {
+        line(row, row.MonthText());
+    }
+    line(table.total, "total");
+    std::fflush(stdout);
+    return partly ? kExitFailed : kExitOk;
+}
 
 int RunLibraryCommand(const std::vector<std::string>& arguments) {
     const LibraryParse parsed = ParseLibraryCommandLine(arguments);

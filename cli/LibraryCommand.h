@@ -98,6 +98,14 @@ const char* LibraryUsageText();
 // Runs `movra library ...` (a QCoreApplication must exist for import).
 int RunLibraryCommand(const std::vector<std::string>& arguments);
 
+// Runs `movra stats [--library] [--vehicle NUMBER] [--from DATE] [--to DATE]
+// [--json] [FILE...]`: the statistics table (library/TripStatistics.h) of the
+// .dat and GPX files named and, with --library or without any file, of the
+// vehicle's stored trips that count. --from and --to choose the months (their
+// days are read as dates in those months); one JSON object a month, then the
+// total ("month":"total"), or a text table.
+int RunStatsCommand(const std::vector<std::string>& arguments);
+
 // The handler of `read/decode/convert --library`: stores what was read.
 TracksHandler StoreInLibraryAfterRead(const Command& command);
 

@@ -496,7 +496,8 @@ void Session::AnswerDriveFiles(std::vector<LogFileEntry> files) {
 
 int Session::WriteTracks(const std::vector<Track>& tracks, const SettingsRecord& settings) {
     bool ok = WriteOutputs(command_.outputs, tracks, settings, ui_, stdout,
-                           controller_->extendedSettings().vehicle);
+                           controller_->extendedSettings().vehicle,
+                           controller_->extendedSettings().stopMarkTime);
     if (afterOutputs_) {
         ok = afterOutputs_(TracksRead{tracks, settings, controller_->extendedSettings(),
                                       controller_->protocol().reportedModel()}) &&
@@ -703,6 +704,9 @@ int RunMovra(int argc, char** argv) {
     }
     if (command.kind == CommandKind::Library) {
         return RunLibraryCommand(command.libraryArguments);
+    }
+    if (command.kind == CommandKind::Stats) {
+        return RunStatsCommand(command.libraryArguments);
     }
     return RunSession(command, command.library ? StoreInLibraryAfterRead(command) : nullptr);
 }

@@ -66,6 +66,15 @@ void AppendDetailJson(const FixDetail& d, std::string& out) {
     }
 }
 
+// One decimal, '.' whatever the locale: the numbers are integers of tenths.
+std::string OneDecimal(double value) {
+    if (!std::isfinite(value) || value < 0.0) {
+        return "0.0";
+    }
+    const long long tenths = std::llround(value * 10.0);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 void Show(TerminalUi& ui, const SaveResult& result) {
     ui.ShowMessage(result.message, result.caption,
                    result.ok ? MessageIcon::None : MessageIcon::Exclamation, MessageButtons::Ok);
@@ -73,7 +82,7 @@ void Show(TerminalUi& ui, const SaveResult& result) {
 
 }  // namespace
 
-std::string TrackJson(const Track& track, int index) {
+std::string TrackJson(const Track& track, int index, std::int32_t stopMarkTime) {
     std::string out;
     out.reserve(256 + track.points.size() * 96);
     out += "{\"index\":" + std::to_string(index);
@@ -109,13 +118,30 @@ std::string TrackJson(const Track& track, int index) {
         }
         out += '}';
     }
+    out += ']';
+    // Appended after the points, so that every field before stays as it was.
+    const TrackMotion motion = MeasureMotion(track, stopMarkTime);
+    out += ",\"movingSeconds\":" + std::to_string(motion.movingSeconds);
+    out += ",\"stoppedSeconds\":" + std::to_string(motion.stoppedSeconds);
+    out += ",\"maxSpeedKmh\":" + OneDecimal(motion.maxSpeedKmh);
+    out += ",\"avgMovingSpeedKmh\":" + OneDecimal(motion.avgMovingSpeedKmh);
+    out += ",\"stops\":[";
+    for (std::size_t i = 0; i < motion.stops.size(); ++i) {
+        const Stop& stop = motion.stops[i];
+        out += i == 0 ? "{" : ",{";
+        out += "\"start\":" + std::to_string(stop.start);
+        out += ",\"end\":" + std::to_string(stop.end);
+        out += ",\"lat\":" + Number(stop.lat);
+        out += ",\"lon\":" + Number(stop.lon);
+        out += '}';
+    }
     out += "]}";
     return out;
 }
 
 bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
                   const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut,
-                  const VehicleData& vehicle) {
+                  const VehicleData& vehicle, std::int32_t stopMarkTime) {
     bool ok = true;
     const auto save = [&](const std::string& path, auto write) {
         if (path.empty()) {
@@ -144,7 +170,7 @@ bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
             if (outputs.selectedOnly && tracks[i].selected == 0) {
                 continue;
             }
-            const std::string line = TrackJson(tracks[i], static_cast<int>(i));
+            const std::string line = TrackJson(tracks[i], static_cast<int>(i), stopMarkTime);
             std::fprintf(jsonOut, "%s\n", line.c_str());
         }
         std::fflush(jsonOut);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "tracks/Motion.h"
 #include "tracks/SettingsRecord.h"
 #include "tracks/Track.h"
 #include "tracks/VehicleLog.h"
@@ -22,13 +23,19 @@ class TerminalUi;
 // "selected" as true/false, "points" as {"time","lat","lon","speed","altitude"}
 // with the floats in "%.9g" (null for a value that is not a number); the
 // points of a generic MediaTek log add what it kept ("ms", "fix", "sat",
-// "satView", "course", "hdop", "vdop", "pdop") after those.
-std::string TrackJson(const Track& track, int index);
+// "satView", "course", "hdop", "vdop", "pdop") after those. Then how the
+// track moved (tracks/Motion.h): "movingSeconds", "stoppedSeconds",
+// "maxSpeedKmh", "avgMovingSpeedKmh" (one decimal) and "stops" of {"start",
+// "end" (seconds, as the points' "time"), "lat", "lon"}, stops of at least
+// `stopMarkTime` seconds.
+std::string TrackJson(const Track& track, int index,
+                      std::int32_t stopMarkTime = kDefaultStopMarkTime);
 
 // Writes every output asked for. False when any file could not be written.
 // `vehicle` is the vehicle data of the business-vehicle log.
 bool WriteOutputs(const Outputs& outputs, const std::vector<Track>& tracks,
                   const SettingsRecord& settings, TerminalUi& ui, std::FILE* jsonOut,
-                  const VehicleData& vehicle = VehicleData{});
+                  const VehicleData& vehicle = VehicleData{},
+                  std::int32_t stopMarkTime = kDefaultStopMarkTime);
 
 }  // namespace movra::cli

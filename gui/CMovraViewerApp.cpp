@@ -11,6 +11,7 @@
 #include "views/CMovraViewerDlg.h"
 #include "views/CSplashWindow.h"
 #include "views/ProgramImages.h"
+#include "views/QtTranslations.h"
 
 namespace movra {
 
@@ -71,6 +72,7 @@ int CMovraViewerApp::Main(int argc, char** argv) {
     // The per-user profile lives under MOVRAWORKS/MovraViewer.
     QCoreApplication::setOrganizationName(QStringLiteral("MOVRAWORKS"));
     QCoreApplication::setApplicationName(QStringLiteral("MovraViewer"));
+    InstallQtKoreanTranslations(app);
     QApplication::setWindowIcon(ApplicationIcon());
     return InitInstance(QCoreApplication::arguments());
 }

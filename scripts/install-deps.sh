@@ -14,6 +14,10 @@ PACKAGES=(
   # Qt 6: widgets, serial ports, web engine for the map and report, loopback HTTP server
   qt6-base-dev qt6-serialport-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libqt6webenginecore6-bin libgl-dev
+  # Qt's own Korean texts for its dialogs (open, save, print)
+  qt6-translations-l10n
+  # Qt Charts: only the profile benchmark draws with it, to compare
+  qt6-charts-dev
   # file formats and the geocoding client
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev ca-certificates
   # the business-vehicle log workbook, and reading it back in its tests

@@ -1,6 +1,7 @@
 #include "tracks/MapCalls.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -42,6 +43,19 @@ std::string PointCall(std::string_view function, int id, float lat, float lon) {
 }
 
 }  // namespace
+
+std::uint32_t ReadableTrackColor(std::uint32_t color) {
+    const double r = double(color & 0xFF);
+    const double g = double((color >> 8) & 0xFF);
+    const double b = double((color >> 16) & 0xFF);
+    const double lightness = 0.299 * r + 0.587 * g + 0.114 * b;
+    if (lightness <= kMostTrackLightness) {
+        return color & 0xFFFFFF;
+    }
+    const double f = kMostTrackLightness / lightness;
+    const auto scaled = [f](double v) { return std::uint32_t(std::lround(v * f)); };
+    return scaled(r) | (scaled(g) << 8) | (scaled(b) << 16);
+}
 
 std::string ColorText(std::uint32_t color) {
     const unsigned red = color & 0xFF;

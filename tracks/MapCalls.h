@@ -16,6 +16,13 @@ namespace movra {
 // "#RRGGBB" from a colour with red in the low byte.
 std::string ColorText(std::uint32_t color);
 
+// The colour a track is drawn and shown in: its own colour, darkened as a
+// whole (same hue) when it is lighter than kMostTrackLightness (0.299 R +
+// 0.587 G + 0.114 B), so that no track vanishes on white or on a map. The map
+// page darkens in the same way; the track keeps its colour in every file.
+inline constexpr double kMostTrackLightness = 150.0;
+std::uint32_t ReadableTrackColor(std::uint32_t color);
+
 std::string ClearCall();                                    // "clear()"
 std::string AddLogPolyLineCall(std::uint32_t color);        // "addLogPolyLine('#RRGGBB')"
 std::string PushRawPosCall(int id, float lat, float lon);   // "pushRawPos('%d','%.09lf','%.09lf')"

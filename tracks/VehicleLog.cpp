@@ -221,4 +221,48 @@ VehicleLog BuildVehicleLog(const std::vector<Track>& tracks, const SettingsRecor
     return log;
 }
 
+std::string SuggestedFileName(const std::vector<Track>& tracks, const std::string& carNumber) {
+    std::string first;
+    std::string last;
+    for (const Track& track : tracks) {
+        const std::string start = VehicleLogStartText(track);
+        const bool isDay = start.size() >= 10 && start[4] == '-' && start[7] == '-' &&
+                           std::all_of(start.begin(), start.begin() + 10,
+                                       [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+        if (!isDay) {
+            continue;
+        }
+        const std::string day = start.substr(0, 10);
+        if (first.empty() || day < first) {
+            first = day;
+        }
+        if (last.empty() || day > last) {
+            last = day;
+        }
+    }
+    std::string name = "운행기록";
+    if (!first.empty()) {
+        name += "_" + first + (last != first ? "~" + last : std::string());
+    }
+    std::string car;
+    for (const char c : carNumber) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
+            continue;
+        }
+        car += c;
+    }
+    while (!car.empty() && (car.front() == ' ' || car.front() == '.')) {
+        car.erase(car.begin());
+    }
+    while (!car.empty() && (car.back() == ' ' || car.back() == '.')) {
+        car.pop_back();
+    }
+    if (!car.empty()) {
+        name += "_" + car;
+    }
+    return name;
+}
+
 }  // namespace movra

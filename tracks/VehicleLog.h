@@ -124,6 +124,13 @@ std::string VehicleLogStartText(const Track& track);
 // nothing when the total is 0.
 std::optional<std::int64_t> BusinessRatio(std::int64_t businessTenths, std::int64_t totalTenths);
 
+// The name the save dialog suggests for `tracks` (without an extension: the
+// format chosen adds its own): "운행기록_<first day>~<last day>_<car number>",
+// the days of the tracks' starts (one day once), the car number (CAR_NUMBER)
+// without the characters a file name may not hold. "운행기록" alone when
+// neither is known.
+std::string SuggestedFileName(const std::vector<Track>& tracks, const std::string& carNumber);
+
 // Tenths of a km as the log writes them: "12.3", "-0.5".
 std::string TenthsText(std::int64_t tenths);
 // The ratio column: "62.5", or "-" when there is no ratio.

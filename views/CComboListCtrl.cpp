@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "views/CInPlaceCombo.h"
@@ -238,6 +240,21 @@ void CComboListCtrl::OnScrolled() {
     }
 }
 
+bool CComboListCtrl::OnTickBox(int row, const QPoint& pos) const {
+    const QTableWidgetItem* cell = item(row, 0);
+    if (!cell || !cell->data(Qt::CheckStateRole).isValid()) {
+        return false;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.rect = visualRect(model()->index(row, 0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.displayAlignment = Qt::Alignment(cell->textAlignment());
+    const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+    // A little room round the box: a click at its edge is meant for it.
+    return box.adjusted(-2, -2, 2, 2).contains(pos);
+}
+
 void CComboListCtrl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QTableWidget::mousePressEvent(event);
@@ -252,6 +269,14 @@ void CComboListCtrl::mousePressEvent(QMouseEvent* event) {
         return;
     }
     droppedPress_ = false;
+    // A tick hides or shows a track and does no more: the row is not chosen
+    // (which would fit the map to the track just hidden).
+    if (column == 0 && OnTickBox(row, event->position().toPoint())) {
+        tickPress_ = row;
+        event->accept();
+        return;
+    }
+    tickPress_ = -1;
     setFocus(Qt::MouseFocusReason);  // ends a running edit on its own cell
     const bool modified = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     // The view scrolls the pressed cell into view by itself, one double-click
@@ -296,6 +321,17 @@ void CComboListCtrl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CComboListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    if (tickPress_ >= 0 && event->button() == Qt::LeftButton) {
+        const int row = tickPress_;
+        tickPress_ = -1;
+        int releasedRow = -1;
+        if (HitTestCell(event->position().toPoint(), &releasedRow, nullptr) && releasedRow == row &&
+            OnTickBox(row, event->position().toPoint())) {
+            SetCheck(row, !GetCheck(row));
+        }
+        event->accept();
+        return;
+    }
     if (droppedPress_ && event->button() == Qt::LeftButton) {
         droppedPress_ = false;
         event->accept();
@@ -305,6 +341,15 @@ void CComboListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CComboListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    int row = -1;
+    int column = -1;
+    if (event->button() == Qt::LeftButton &&
+        HitTestCell(event->position().toPoint(), &row, &column) && column == 0 &&
+        OnTickBox(row, event->position().toPoint())) {
+        tickPress_ = row;  // the second click of a double click is a click of its own
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton &&
         !HitTestCell(event->position().toPoint(), nullptr, nullptr)) {
         droppedPress_ = true;

@@ -103,6 +103,8 @@ protected:
 
 private:
     void OnItemChanged(QTableWidgetItem* item);
+    // Whether `pos` (viewport coordinates) is on the tick box of `row`.
+    bool OnTickBox(int row, const QPoint& pos) const;
     void OnScrolled();
 
     std::vector<int> comboColumns_;
@@ -111,6 +113,9 @@ private:
     bool editLabels_ = false;
     int controlId_ = 0;
     bool droppedPress_ = false;
+    // A press on a row's tick box: the release there toggles the tick and
+    // nothing else (no selection, no click report).
+    int tickPress_ = -1;
     bool placing_ = false;
     bool updatingTick_ = false;
     CheckBoxHeaderView* header_ = nullptr;

@@ -10,6 +10,9 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "tracks/Conversion.h"
+#include "tracks/MapCalls.h"
+#include "tracks/Motion.h"
 #include "views/CComboListCtrl.h"
 #include "views/CheckBoxHeaderView.h"
 
@@ -177,7 +180,7 @@ void CInfoDlg::FillTrackList(const std::vector<Track>& tracks) {
         number->setCheckState(Qt::Unchecked);
         trackList_->setItem(i, 0, number);
         auto* swatch = new QTableWidgetItem();
-        swatch->setBackground(ColorOf(track.color));
+        swatch->setBackground(ColorOf(ReadableTrackColor(track.color)));
         trackList_->setItem(i, kSwatchColumn, swatch);
         const std::string* texts[] = {&track.name,          &track.usage,        &track.purpose,
                                       &track.duration,      &track.distance,     &track.startTime,
@@ -249,6 +252,23 @@ void CInfoDlg::OnItemClicked(int row, int /*column*/) {
                                    &track.endAddress, &track.startPosition, &track.endPosition};
     for (int item = 0; item < kItemRowCount; ++item) {
         itemList_->item(item, 1)->setText(Q(*values[item]));
+    }
+    // How the track moved, beside its time and distance (the nine rows stay
+    // as they are): moving and stopped time, highest and average speed.
+    const TrackMotion motion = MeasureMotion(track, stopMarkTime_);
+    const QString tip =
+        HasPointTimes(track)
+            ? QStringLiteral(
+                  "이동시간 %1\n정차시간 %2 (정차 %3회)\n최고속도 %4 km/h\n평균이동속도 %5 km/h")
+                  .arg(Q(DurationText(double(motion.movingSeconds))),
+                       Q(DurationText(double(motion.stoppedSeconds))))
+                  .arg(motion.stops.size())
+                  .arg(motion.maxSpeedKmh, 0, 'f', 1)
+                  .arg(motion.avgMovingSpeedKmh, 0, 'f', 1)
+            : QStringLiteral("시각이 없는 트랙입니다 (이동·정차 시간을 알 수 없습니다)");
+    for (const int item : {1, 2}) {
+        itemList_->item(item, 0)->setToolTip(tip);
+        itemList_->item(item, 1)->setToolTip(tip);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ public:
     const std::map<int, int>& userColumnWidths() const { return userColumnWidths_; }
     void SetUserColumnWidths(const std::map<int, int>& widths);
 
+    // How long a stand-still must last to count as a stop (STOP_MARK_TIME) in
+    // the motion the item list's time rows tell as their tooltip.
+    void SetStopMarkTime(std::int32_t seconds) { stopMarkTime_ = seconds; }
+
     // The header texts of the track list and the ITEM texts of the item list.
     static QStringList TrackColumnTitles();
     static QStringList ItemTitles();
@@ -99,6 +104,7 @@ private:
     std::string editedPurpose_;
     std::map<int, int> userColumnWidths_;
     bool adjustingColumns_ = false;  // the program, not the user, is sizing columns
+    std::int32_t stopMarkTime_ = 120;
 };
 
 }  // namespace movra

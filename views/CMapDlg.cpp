@@ -23,6 +23,9 @@ class MapPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
+    // A click on the profile's track: "movra:pick:<track>:<fix>".
+    std::function<void(int, int)> onPick;
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (isMainFrame && type == NavigationTypeLinkClicked) {
@@ -38,6 +41,19 @@ protected:
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
                                   const QString& source) override {
+        // Whatever the page writes is only read as two whole numbers.
+        static const QString kPick = QStringLiteral("movra:pick:");
+        if (message.startsWith(kPick) && onPick) {
+            const QStringList parts = message.mid(kPick.size()).split(QLatin1Char(':'));
+            bool trackOk = false;
+            bool fixOk = false;
+            const int track = parts.size() == 2 ? parts[0].toInt(&trackOk) : -1;
+            const int fix = parts.size() == 2 ? parts[1].toInt(&fixOk) : -1;
+            if (trackOk && fixOk && track >= 0 && fix >= 0) {
+                onPick(track, fix);
+            }
+            return;
+        }
         tracef("map page: %s (%s:%d)\r\n", qUtf8Printable(message), qUtf8Printable(source), line);
     }
 };
@@ -56,7 +72,9 @@ CMapDlg::CMapDlg(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(this);
-    view_->setPage(new MapPage(view_));
+    auto* page = new MapPage(view_);
+    page->onPick = [this](int track, int fix) { emit trackFixPicked(track, fix); };
+    view_->setPage(page);
     // No reload or "view source": the page's state is what the program has drawn.
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(view_);

@@ -93,6 +93,9 @@ signals:
     // The page has loaded (ok) or could not be loaded; held calls have been sent
     // or dropped.
     void pageLoaded(bool ok);
+    // The user clicked the track of the profile on the map, nearest to fix
+    // `fix` (numbers as the page wrote them: check them before use).
+    void trackFixPicked(int track, int fix);
 
 private:
     class CallBatch;

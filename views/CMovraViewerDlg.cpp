@@ -2,12 +2,17 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -18,15 +23,22 @@
 
 #include "app/Messages.h"
 #include "base/Trace.h"
+#include "library/TripStatistics.h"
 #include "platform/QueuedPoster.h"
+#include "tracks/Conversion.h"
+#include "tracks/Motion.h"
+#include "tracks/Profile.h"
+#include "tracks/VehicleLog.h"
 #include "views/CAboutDlg.h"
 #include "views/CComboListCtrl.h"
 #include "views/CDrivingRecordDlg.h"
 #include "views/CInfoDlg.h"
 #include "views/CLogFileListDlg.h"
 #include "views/CMapDlg.h"
+#include "views/CProfileView.h"
 #include "views/CProgressDlg.h"
 #include "views/CSettingDlg.h"
+#include "views/CStatisticsDlg.h"
 #include "views/CTrackListDlg.h"
 #include "views/CTripLibraryDlg.h"
 #include "views/CWaitDlg.h"
@@ -81,6 +93,7 @@ CMovraViewerDlg::CMovraViewerDlg(QWidget* parent)
     }
     CreateChildWindows();
     trips_ = std::make_unique<TripKeeper>(*this);
+    CreateViewBar();
     controller_ = std::make_unique<MovraViewerController>(
         MovraViewerController::Services{.link = link_,
                                         .timers = timers_,
@@ -211,7 +224,9 @@ void CMovraViewerDlg::CreateChildWindows() {
     });
     connect(panel_, &CInfoDlg::trackFocused, this, [this](int index) {
         if (controller_) {
+            panel_->SetStopMarkTime(controller_->extendedSettings().stopMarkTime);
             controller_->OnTrackFocused(index);
+            ShowProfileOf(index);
         }
     });
     connect(panel_, &CInfoDlg::trackUsageEdited, this, [this](int index, const QString& usage) {
@@ -395,13 +410,22 @@ void CMovraViewerDlg::LayOut() {
         split = std::clamp(int(std::lround(*mapShare_ * w)), 0, w);
         panelWidth = w - split;
     }
-    // The panel keeps its place; the enlarged map lies over it.
+    // The panel keeps its place; the enlarged map lies over it. The profile,
+    // when shown, takes a strip at the bottom of the map's place.
     panel_->setGeometry(split, 0, panelWidth, h);
-    map_->setGeometry(0, 0, mapEnlarged_ ? w : split, h);
+    const int mapWidth = mapEnlarged_ ? w : split;
+    const int profileHeight = profileShown_ && profileView_ ? std::clamp(h / 4, 100, 220) : 0;
+    map_->setGeometry(0, 0, mapWidth, h - profileHeight);
+    if (profileView_) {
+        profileView_->setGeometry(0, h - profileHeight, mapWidth, profileHeight);
+    }
     splitHandle_->setGeometry(split - SplitHandle::kWidth / 2, 0, SplitHandle::kWidth, h);
     splitHandle_->setVisible(!mapEnlarged_);
     if (mapEnlarged_) {
         map_->raise();
+        if (profileView_) {
+            profileView_->raise();
+        }
     } else {
         panel_->raise();
         splitHandle_->raise();
@@ -661,10 +685,233 @@ void CMovraViewerDlg::ShowTrackAddresses(int index, const Track& track) {
 
 void CMovraViewerDlg::RunMapScripts(const std::vector<std::string>& calls) {
     map_->ExecuteScripts(calls);
+    ScheduleMapOverlays();
 }
 
 void CMovraViewerDlg::RunMapDrawing(DrawingSequence drawing) {
     map_->ExecuteDrawing(std::move(drawing));
+    ScheduleMapOverlays();
+}
+
+// ---- What the window draws over the tracks ----
+
+namespace {
+
+constexpr const char* kViewSection = "VIEW";
+constexpr const char* kSpeedColoursKey = "SPEED_COLOURS";
+constexpr const char* kProfileKey = "PROFILE";
+
+std::string PositionArgument(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7f", double(value));
+    return buffer;
+}
+
+QString TimeOfDay(std::int32_t time) {
+    // "YYYY-MM-DD hh:mm:ss" -> "hh:mm"
+    return QString::fromStdString(LocalTimeText(time).substr(11, 5));
+}
+
+char SpeedClass(float kmh) {
+    return char('0' + std::clamp(int(kmh / 20.0f), 0, 6));
+}
+
+}  // namespace
+
+void CMovraViewerDlg::CreateViewBar() {
+    viewBar_ = addToolBar(QStringLiteral("보기"));
+    viewBar_->setObjectName(QStringLiteral("viewBar"));
+    viewBar_->setMovable(true);
+    viewBar_->setFloatable(false);
+    viewBar_->setAllowedAreas(Qt::TopToolBarArea);
+    viewBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QAction* speed = viewBar_->addAction(QStringLiteral("속도별 색상"));
+    speed->setData(int(kCmdSpeedColours));
+    speed->setCheckable(true);
+    speed->setToolTip(QStringLiteral("트랙을 속도에 따라 색칠합니다"));
+    actions_[kCmdSpeedColours] = speed;
+    speedColours_ = profile_.ReadInt(kViewSection, kSpeedColoursKey, 0) != 0;
+    speed->setChecked(speedColours_);
+    connect(speed, &QAction::toggled, this, &CMovraViewerDlg::SetSpeedColours);
+    QAction* statistics = viewBar_->addAction(QStringLiteral("통계"));
+    statistics->setData(int(kCmdStatistics));
+    statistics->setToolTip(QStringLiteral("월별·사용용도별 주행거리와 업무사용비율"));
+    actions_[kCmdStatistics] = statistics;
+    connect(statistics, &QAction::triggered, this, &CMovraViewerDlg::ShowStatistics);
+    statistics_ = new CStatisticsDlg(this);
+    statistics_->hide();
+
+    QAction* profile = viewBar_->addAction(QStringLiteral("속도 그래프"));
+    profile->setData(int(kCmdProfile));
+    profile->setCheckable(true);
+    profile->setToolTip(QStringLiteral("고른 트랙의 시각별 속도를 지도 아래에 보입니다"));
+    actions_[kCmdProfile] = profile;
+    profileView_ = new CProfileView(client_);
+    profileView_->setObjectName(QStringLiteral("profileView"));
+    profileShown_ = profile_.ReadInt(kViewSection, kProfileKey, 0) != 0;
+    profileView_->setVisible(profileShown_);
+    profile->setChecked(profileShown_);
+    connect(profile, &QAction::toggled, this, &CMovraViewerDlg::SetProfileShown);
+    connect(profileView_, &CProfileView::fixHovered, this, &CMovraViewerDlg::OnProfileHovered);
+    connect(map_, &CMapDlg::trackFixPicked, this, &CMovraViewerDlg::OnTrackFixPicked);
+}
+
+void CMovraViewerDlg::SetProfileShown(bool shown) {
+    if (shown == profileShown_) {
+        return;
+    }
+    profileShown_ = shown;
+    profile_.WriteInt(kViewSection, kProfileKey, shown ? 1 : 0);
+    profileView_->setVisible(shown);
+    LayOut();
+}
+
+void CMovraViewerDlg::ShowProfileOf(int index) {
+    if (!controller_ || index < 0 || index >= int(controller_->tracks().size())) {
+        return;
+    }
+    profileView_->SetProfile(index, MakeProfile(controller_->tracks()[std::size_t(index)],
+                                                controller_->extendedSettings().stopMarkTime));
+    map_->ExecuteScript("movraProfileTrack('" + std::to_string(index) + "')");
+}
+
+void CMovraViewerDlg::OnProfileHovered(int index, std::size_t fix) {
+    if (!controller_ || index < 0 || index >= int(controller_->tracks().size())) {
+        return;
+    }
+    const std::vector<TrackPoint>& points = controller_->tracks()[std::size_t(index)].points;
+    if (fix < points.size()) {
+        map_->ExecuteScript("movraProfileCursor('" + PositionArgument(points[fix].lat) + "','" +
+                            PositionArgument(points[fix].lon) + "')");
+    }
+}
+
+void CMovraViewerDlg::OnTrackFixPicked(int track, int fix) {
+    if (track != profileView_->trackIndex() || fix < 0 ||
+        std::size_t(fix) >= profileView_->profile().seconds.size()) {
+        return;
+    }
+    profileView_->SetCursorFix(std::size_t(fix));
+    OnProfileHovered(track, std::size_t(fix));
+}
+
+void CMovraViewerDlg::SetSpeedColours(bool on) {
+    if (on == speedColours_) {
+        return;
+    }
+    speedColours_ = on;
+    profile_.WriteInt(kViewSection, kSpeedColoursKey, on ? 1 : 0);
+    speedSignature_ = 0;
+    ScheduleMapOverlays();
+}
+
+void CMovraViewerDlg::ShowStatistics() {
+    if (!controller_) {
+        return;
+    }
+    const std::vector<Track>& tracks = controller_->tracks();
+    statistics_->ShowTable(
+        MakeStatistics(FiguresOfTracks(tracks)),
+        QStringLiteral("열린 트랙 %1개의 월별 주행거리 (출발 시각 기준)").arg(tracks.size()));
+    CenterOver(statistics_, this);
+    statistics_->show();
+    statistics_->raise();
+}
+
+void CMovraViewerDlg::ScheduleMapOverlays() {
+    if (overlaysDue_) {
+        return;
+    }
+    overlaysDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (overlaysDue_) {
+            RefreshMapOverlays();
+        }
+    });
+}
+
+void CMovraViewerDlg::RefreshMapOverlays() {
+    overlaysDue_ = false;
+    if (!controller_ || !map_) {
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
+    const auto traceTime = qScopeGuard(
+        [&] { tracef("map overlays: %lld ms\r\n", static_cast<long long>(took.elapsed())); });
+    const std::vector<Track>& tracks = controller_->tracks();
+    // The profile's track went (a clear, a merge, a new read): no profile.
+    const int profiled = profileView_->trackIndex();
+    if (profiled >= int(tracks.size()) ||
+        (profiled >= 0 &&
+         tracks[std::size_t(profiled)].points.size() != profileView_->profile().seconds.size() &&
+         !profileView_->profile().empty())) {
+        profileView_->SetProfile(-1, TrackProfile{});
+    }
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].selected != 0) {
+            shown.push_back(i);
+        }
+    }
+    // Stops inside and between the shown tracks.
+    QJsonArray stops;
+    if (!shown.empty()) {
+        for (const Stop& stop :
+             MapStops(tracks, shown, controller_->extendedSettings().stopMarkTime)) {
+            stops.append(
+                QJsonArray{double(stop.lat), double(stop.lon),
+                           QStringLiteral("정차 %1 ~ %2 (%3)")
+                               .arg(TimeOfDay(stop.start), TimeOfDay(stop.end),
+                                    QString::fromStdString(StopDurationText(stop.Seconds())))});
+        }
+    }
+    QString script = QStringLiteral("movraSetStops(") +
+                     QString::fromUtf8(QJsonDocument(stops).toJson(QJsonDocument::Compact)) +
+                     QStringLiteral(")");
+    map_->ExecuteScript(script.toStdString());
+
+    // What the blue markers are.
+    QJsonArray titles;
+    const std::vector<TrackPoint>& marks = controller_->pointsOfInterest();
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        const QString when = marks[k].time != 0
+                                 ? QString::fromStdString(LocalTimeText(marks[k].time))
+                                 : QStringLiteral("시각 없음");
+        titles.append(QJsonArray{double(k), QStringLiteral("로거 버튼 기록 %1\n운행 중 로거의 "
+                                                           "버튼을 눌러 표시한 곳")
+                                                .arg(when)});
+    }
+    script = QStringLiteral("movraSetMarkerTitles(") +
+             QString::fromUtf8(QJsonDocument(titles).toJson(QJsonDocument::Compact)) +
+             QStringLiteral(")");
+    map_->ExecuteScript(script.toStdString());
+
+    // Speed colours, sent again only when the tracks changed.
+    std::size_t signature = speedColours_ ? 1 : 2;
+    for (const Track& track : tracks) {
+        signature = signature * 1000003u + track.points.size();
+    }
+    if (signature == speedSignature_) {
+        return;
+    }
+    speedSignature_ = signature;
+    std::string call = "movraSetSpeedColours({";
+    if (speedColours_) {
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            const std::vector<float> speeds = PointSpeedsKmh(tracks[i]);
+            if (speeds.empty()) {
+                continue;
+            }
+            call += (call.back() == '{' ? "\"" : ",\"") + std::to_string(i) + "\":\"";
+            for (const float kmh : speeds) {
+                call += SpeedClass(kmh);
+            }
+            call += '"';
+        }
+    }
+    call += "})";
+    map_->ExecuteScript(call);
 }
 
 void CMovraViewerDlg::ShowLogFileListFromHistories(const std::vector<TrackHistory>& histories) {
@@ -722,8 +969,14 @@ std::optional<FileChoice> CMovraViewerDlg::ChooseFile(bool save,
     }
     QString selected = texts.isEmpty() ? QString() : texts.first();
     const QString joined = texts.join(QStringLiteral(";;"));
+    // A name to start from: the period of the tracks and the car.
+    const QString suggested =
+        save && controller_
+            ? QString::fromStdString(SuggestedFileName(
+                  controller_->tracks(), controller_->extendedSettings().vehicle.carNumber))
+            : QString();
     const QString path =
-        save ? QFileDialog::getSaveFileName(this, QStringLiteral("다른 이름으로 저장"), QString(),
+        save ? QFileDialog::getSaveFileName(this, QStringLiteral("다른 이름으로 저장"), suggested,
                                             joined, &selected, QFileDialog::DontConfirmOverwrite)
              : QFileDialog::getOpenFileName(this, QStringLiteral("열기"), QString(), joined,
                                             &selected);

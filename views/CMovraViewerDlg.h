@@ -57,6 +57,8 @@ class CDrivingRecordDlg;
 class CLogFileListDlg;
 class CTrackListDlg;
 class CTripLibraryDlg;
+class CStatisticsDlg;
+class CProfileView;
 class SplitHandle;
 
 class CMovraViewerDlg : public QMainWindow,
@@ -80,6 +82,10 @@ public:
         kCmdSettings = 32780,
         kCmdTripLibrary = 32781,
         kCmdAbout = 57664,
+        // The view bar beside the toolbar.
+        kCmdSpeedColours = 32790,
+        kCmdStatistics = 32791,
+        kCmdProfile = 32792,
     };
 
     // The save question asked on closing with unsaved tracks.
@@ -103,6 +109,16 @@ public:
 
     QAction* action(int id) const;
     QToolBar* toolBar() const { return toolBar_; }
+    // The view bar: colour by speed (remembered in the profile) and "통계".
+    QToolBar* viewBar() const { return viewBar_; }
+    bool speedColours() const { return speedColours_; }
+    CStatisticsDlg* statisticsDialog() const { return statistics_; }
+    // The speed profile under the map ("속도 그래프", remembered; hidden at first).
+    CProfileView* profileView() const { return profileView_; }
+    bool profileShown() const { return profileShown_; }
+    // Runs the drawings over the tracks (stops, marker tooltips, speed
+    // colours) now rather than on the next turn.
+    void RefreshMapOverlays();
     // The toolbar's command ids, left to right.
     std::vector<int> ToolBarCommands() const;
     bool mapEnlarged() const { return mapEnlarged_; }
@@ -191,6 +207,14 @@ private:
     void ShowTripLibrary();
     // The 보관함, when it is open, reads its trips again.
     void RefreshTripLibrary();
+    void CreateViewBar();
+    void SetSpeedColours(bool on);
+    void ShowStatistics();
+    void SetProfileShown(bool shown);
+    void ShowProfileOf(int index);
+    void OnProfileHovered(int index, std::size_t fix);
+    void OnTrackFixPicked(int track, int fix);
+    void ScheduleMapOverlays();
     void LayOut();
     void SetMapEnlarged(bool enlarged);
     void OnSplitDragged(int x);
@@ -230,6 +254,14 @@ private:
     CTripLibraryDlg* tripLibrary_ = nullptr;
     QToolButton* vehicleButton_ = nullptr;
     SplitHandle* splitHandle_ = nullptr;
+    QToolBar* viewBar_ = nullptr;
+    CStatisticsDlg* statistics_ = nullptr;
+    CProfileView* profileView_ = nullptr;
+    bool profileShown_ = false;
+    bool speedColours_ = false;
+    bool overlaysDue_ = false;
+    // The speed classes last sent: sent again only when the tracks changed.
+    std::size_t speedSignature_ = 0;
 
     bool setUp_ = false;
     bool mapEnlarged_ = false;

@@ -158,6 +158,22 @@ function needsCasing(color) {
     return 0.299 * r + 0.587 * g + 0.114 * b > 190;
 }
 
+// A line is drawn no lighter than this (0.299 R + 0.587 G + 0.114 B): the
+// colour is darkened as a whole, so that its hue stays the one of the swatch.
+var MOST_LIGHTNESS = 150;
+function readableColor(color) {
+    var r = parseInt(color.substr(1, 2), 16);
+    var g = parseInt(color.substr(3, 2), 16);
+    var b = parseInt(color.substr(5, 2), 16);
+    var lightness = 0.299 * r + 0.587 * g + 0.114 * b;
+    if (lightness <= MOST_LIGHTNESS) {
+        return color;
+    }
+    var f = MOST_LIGHTNESS / lightness;
+    var hex = function(v) { return ('0' + Math.round(v * f).toString(16).toUpperCase()).slice(-2); };
+    return '#' + hex(r) + hex(g) + hex(b);
+}
+
 // While update() installs a sequence, paths get their layers only after the
 // view has been fitted to them: a layer projects all its points when it is
 // added and again when the view then changes, and a full logger memory has
@@ -194,18 +210,21 @@ function makeLayer(path) {
         heldPaths.push(path);
         return;
     }
-    if (path.latlngs.length > 0) {
+    if (path.latlngs.length > 0 && speedClasses.has(path.id) &&
+        speedClasses.get(path.id).length === path.latlngs.length) {
+        path.layer = speedLayer(path.latlngs, speedClasses.get(path.id));
+    } else if (path.latlngs.length > 0) {
         // One set of points for both lines of a cased path.
         var points = path.latlngs;
-        var line = L.polyline(points, {
-            color: path.color,
+        var line = new FastLine(points, {
+            color: readableColor(path.color),
             weight: 4,
             opacity: 0.95,
             renderer: renderer,
             interactive: false,
         });
-        if (needsCasing(path.color)) {
-            var casing = L.polyline(points, {
+        if (needsCasing(readableColor(path.color))) {
+            var casing = new FastLine(points, {
                 color: '#1B2433',
                 weight: 7,
                 opacity: 0.45,
@@ -220,6 +239,198 @@ function makeLayer(path) {
     applyVisibility(path);
 }
 
+// A track's line on the canvas that does not project all its points again at
+// every zoom step. Its points are turned once into the map's world square
+// (Web Mercator, 0..1); for each zoom level it keeps only the points at least
+// a pixel (smoothFactor) apart and, of those, the turns that show (as
+// Leaflet's own simplification keeps them), in runs of CHUNK with their bounds; a
+// drawing takes the runs that reach into the canvas and scales just their
+// points. Leaflet's own polyline projects, clips and simplifies every point at
+// every zoom step, which stalls a map of half a million points for half a
+// second.
+var CHUNK = 128;
+
+// Douglas-Peucker over the points left after the radial pass, as Leaflet
+// simplifies a line: only the turns that show at this zoom stay.
+function simplifyKept(ux, uy, kept, count, t2) {
+    if (count < 3) {
+        return kept.slice(0, count);
+    }
+    var mark = new Uint8Array(count);
+    mark[0] = 1;
+    mark[count - 1] = 1;
+    var stack = [0, count - 1];
+    while (stack.length > 0) {
+        var last = stack.pop(), first = stack.pop();
+        var ax = ux[kept[first]], ay = uy[kept[first]];
+        var bx = ux[kept[last]], by = uy[kept[last]];
+        var dx = bx - ax, dy = by - ay, d2 = dx * dx + dy * dy;
+        var worst = -1, worstDistance = t2;
+        for (var k = first + 1; k < last; ++k) {
+            var px = ux[kept[k]] - ax, py = uy[kept[k]] - ay;
+            var t = d2 > 0 ? (px * dx + py * dy) / d2 : 0;
+            if (t > 1) {
+                px -= dx;
+                py -= dy;
+            } else if (t > 0) {
+                px -= t * dx;
+                py -= t * dy;
+            }
+            var e = px * px + py * py;
+            if (e > worstDistance) {
+                worstDistance = e;
+                worst = k;
+            }
+        }
+        if (worst >= 0) {
+            mark[worst] = 1;
+            stack.push(first, worst, worst, last);
+        }
+    }
+    var n = 0;
+    for (var i = 0; i < count; ++i) {
+        n += mark[i];
+    }
+    var out = new Uint32Array(n);
+    for (var j = 0, m = 0; j < count; ++j) {
+        if (mark[j]) {
+            out[m++] = kept[j];
+        }
+    }
+    return out;
+}
+var LEVELS_KEPT = 6;
+var FastLine = L.Polyline.extend({
+    _world: function() {
+        if (this._ux) {
+            return;
+        }
+        var latlngs = this._latlngs, n = latlngs.length;
+        var ux = new Float64Array(n), uy = new Float64Array(n);
+        var maxLat = L.Projection.SphericalMercator.MAX_LATITUDE;
+        var minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+        for (var i = 0; i < n; ++i) {
+            var lat = Math.max(Math.min(maxLat, latlngs[i].lat), -maxLat);
+            var sin = Math.sin(lat * Math.PI / 180);
+            var x = latlngs[i].lng / 360 + 0.5;
+            var y = 0.5 - Math.log((1 + sin) / (1 - sin)) / (4 * Math.PI);
+            ux[i] = x;
+            uy[i] = y;
+            if (x < minX) minX = x;
+            if (x > maxX) maxX = x;
+            if (y < minY) minY = y;
+            if (y > maxY) maxY = y;
+        }
+        this._ux = ux;
+        this._uy = uy;
+        this._box = [minX, minY, maxX, maxY];
+        this._levels = new Map();
+    },
+
+    _level: function(zoom, scale) {
+        var level = this._levels.get(zoom);
+        if (level) {
+            this._levels.delete(zoom);  // most recently used last
+            this._levels.set(zoom, level);
+            return level;
+        }
+        var ux = this._ux, uy = this._uy, n = ux.length;
+        var tolerance = this.options.smoothFactor / scale;
+        var t2 = tolerance * tolerance;
+        var kept = new Uint32Array(n);
+        var count = 0, last = 0;
+        if (n > 0) {
+            kept[count++] = 0;
+        }
+        for (var i = 1; i < n; ++i) {
+            var dx = ux[i] - ux[last], dy = uy[i] - uy[last];
+            if (dx * dx + dy * dy > t2 || i === n - 1) {
+                kept[count++] = i;
+                last = i;
+            }
+        }
+        kept = simplifyKept(ux, uy, kept, count, t2);
+        count = kept.length;
+        var chunks = [];
+        for (var start = 0; start < count; start += CHUNK) {
+            // Each run ends with the first point of the next, so runs join.
+            var end = Math.min(start + CHUNK, count - 1);
+            var minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+            for (var k = start; k <= end; ++k) {
+                var x = ux[kept[k]], y = uy[kept[k]];
+                if (x < minX) minX = x;
+                if (x > maxX) maxX = x;
+                if (y < minY) minY = y;
+                if (y > maxY) maxY = y;
+            }
+            chunks.push({start: start, end: end, box: [minX, minY, maxX, maxY]});
+        }
+        level = {kept: kept, chunks: chunks};
+        this._levels.set(zoom, level);
+        if (this._levels.size > LEVELS_KEPT) {
+            this._levels.delete(this._levels.keys().next().value);
+        }
+        return level;
+    },
+
+    _project: function() {
+        this._world();
+        var map = this._map;
+        var zoom = map.getZoom();
+        var scale = map.options.crs.scale(zoom);
+        var origin = map.getPixelOrigin();
+        this._scale = scale;
+        this._ox = origin.x;
+        this._oy = origin.y;
+        this._rings = [];
+        if (this._ux.length === 0) {
+            this._pxBounds = null;
+            return;
+        }
+        this._levelNow = this._level(zoom, scale);
+        var box = this._box;
+        this._rawPxBounds = L.bounds([box[0] * scale - origin.x, box[1] * scale - origin.y],
+                                     [box[2] * scale - origin.x, box[3] * scale - origin.y]);
+        this._updateBounds();
+    },
+
+    _update: function() {
+        if (!this._map) {
+            return;
+        }
+        this._parts = [];
+        var bounds = this._renderer._bounds;
+        if (!this._pxBounds || !this._pxBounds.intersects(bounds)) {
+            return;
+        }
+        var scale = this._scale, ox = this._ox, oy = this._oy;
+        var pad = (this.options.weight || 0) / scale;
+        var vx0 = (bounds.min.x + ox) / scale - pad, vy0 = (bounds.min.y + oy) / scale - pad;
+        var vx1 = (bounds.max.x + ox) / scale + pad, vy1 = (bounds.max.y + oy) / scale + pad;
+        var level = this._levelNow, kept = level.kept, ux = this._ux, uy = this._uy;
+        var part = null, previous = -1;
+        for (var c = 0; c < level.chunks.length; ++c) {
+            var chunk = level.chunks[c], b = chunk.box;
+            if (b[2] < vx0 || b[0] > vx1 || b[3] < vy0 || b[1] > vy1) {
+                continue;
+            }
+            var k = chunk.start;
+            if (part === null || previous !== c - 1) {
+                part = [];
+                this._parts.push(part);
+            } else {
+                ++k;  // the run before ended on this run's first point
+            }
+            for (; k <= chunk.end; ++k) {
+                var i = kept[k];
+                part.push({x: Math.round(ux[i] * scale) - ox, y: Math.round(uy[i] * scale) - oy});
+            }
+            previous = c;
+        }
+        this._updatePath();
+    },
+});
+
 // Whether a path or marker waiting in `unmade` still needs its layer: it is
 // still the one held under its id or number and nothing has made one since.
 function stillUnmade(item) {
@@ -230,6 +441,7 @@ function stillUnmade(item) {
 function makeUnmade(item) {
     if (item.isMarker) {
         item.layer = L.marker([item.lat, item.lon]).addTo(map);
+        titleMarker(item);
     } else {
         makeLayer(item);
     }
@@ -586,5 +798,172 @@ window.movraMapState = function() {
         center: [center.lat, center.lng],
         view: [view.getSouth(), view.getWest(), view.getNorth(), view.getEast()],
     };
+};
+// ---- What the window draws over the tracks, beside the seven functions ----
+// None of this is part of the drawing sequence; a page from elsewhere may
+// lack it, and the window's calls are then lost alone.
+
+function escapeTitle(text) {
+    return escapeHtml(text).replace(/\n/g, '<br>');
+}
+
+// The button-marked fixes: number -> the text of their tooltip.
+var markerTitles = new Map();
+function titleMarker(marker) {
+    if (marker.layer && markerTitles.has(marker.number)) {
+        marker.layer.unbindTooltip();
+        marker.layer.bindTooltip(escapeTitle(markerTitles.get(marker.number)));
+    }
+}
+// titles: [[number, text], ...]
+window.movraSetMarkerTitles = function(titles) {
+    markerTitles = new Map();
+    (titles || []).forEach(function(entry) { markerTitles.set(Number(entry[0]), String(entry[1])); });
+    markers.forEach(titleMarker);
+};
+
+// Stops: a ringed dot each, its start and length in the tooltip.
+var stopPane = map.createPane('movraStops');
+stopPane.style.zIndex = 450;
+var stopRenderer = L.svg({pane: 'movraStops'});
+var stopLayer = L.layerGroup().addTo(map);
+var stopCount = 0;
+// stops: [[lat, lon, text], ...]
+window.movraSetStops = function(stops) {
+    stopLayer.clearLayers();
+    stopCount = 0;
+    (stops || []).forEach(function(stop) {
+        var lat = Number(stop[0]), lon = Number(stop[1]);
+        if (!Number.isFinite(lat) || !Number.isFinite(lon)) {
+            return;
+        }
+        L.circleMarker([lat, lon], {
+            pane: 'movraStops', renderer: stopRenderer, radius: 7, weight: 3,
+            color: '#B3261E', fillColor: '#FFFFFF', fillOpacity: 1,
+        }).bindTooltip(escapeTitle(stop[2])).addTo(stopLayer);
+        stopCount += 1;
+    });
+};
+
+// Colour by speed: per path one character a point, '0' (slowest) to '6'.
+var SPEED_COLORS = ['#1A4FA3', '#0288D1', '#00897B', '#558B2F', '#E69A00', '#E65100', '#B71C1C'];
+var SPEED_NAMES = ['~20', '20~40', '40~60', '60~80', '80~100', '100~120', '120~'];
+var speedClasses = new Map();
+function speedLayer(latlngs, classes) {
+    var lines = [];
+    var start = 0;
+    for (var i = 1; i <= latlngs.length; ++i) {
+        if (i === latlngs.length || classes.charAt(i) !== classes.charAt(start)) {
+            // Each run ends at the next run's first point, so the line has no gaps.
+            var end = Math.min(i, latlngs.length - 1);
+            var c = classes.charCodeAt(start) - 48;
+            lines.push(L.polyline(latlngs.slice(start, end + 1), {
+                color: SPEED_COLORS[Math.max(0, Math.min(6, c))], weight: 4, opacity: 0.95,
+                renderer: renderer, interactive: false,
+            }));
+            start = i;
+        }
+    }
+    return L.layerGroup(lines);
+}
+var legend = L.control({position: 'bottomleft'});
+legend.onAdd = function() {
+    var div = L.DomUtil.create('div', 'movra-speed-legend');
+    div.style.cssText = 'background:#fff;padding:4px 6px;border-radius:4px;' +
+        'box-shadow:0 1px 4px rgba(0,0,0,.4);font:12px sans-serif;line-height:16px';
+    var html = '<b>속도 (km/h)</b>';
+    SPEED_COLORS.forEach(function(color, k) {
+        html += '<br><span style="display:inline-block;width:18px;height:4px;margin:0 4px 3px 0;' +
+            'background:' + color + '"></span>' + SPEED_NAMES[k];
+    });
+    div.innerHTML = html;
+    return div;
+};
+var legendShown = false;
+// classes: {id: '0123...'} for every path to colour by speed; null or {} ends it.
+window.movraSetSpeedColours = function(classes) {
+    var old = speedClasses;
+    speedClasses = new Map();
+    Object.keys(classes || {}).forEach(function(id) { speedClasses.set(Number(id), String(classes[id])); });
+    paths.forEach(function(path, id) {
+        if ((old.has(id) || speedClasses.has(id)) && path.layer !== null) {
+            makeLayer(path);
+        }
+    });
+    var show = speedClasses.size > 0;
+    if (show !== legendShown) {
+        if (show) {
+            legend.addTo(map);
+        } else {
+            legend.remove();
+        }
+        legendShown = show;
+    }
+};
+
+// The profile under the map: which path it shows, a marker where its cursor
+// is, and a click on that path tells the program the nearest fix (through the
+// page's console, the one way this page speaks to the program).
+var profileTrack = null;
+var cursorMarker = null;
+window.movraProfileTrack = function(id) {
+    profileTrack = toId(id);
+    if (cursorMarker) {
+        cursorMarker.remove();
+        cursorMarker = null;
+    }
+};
+window.movraProfileCursor = function(lat, lon) {
+    var la = toCoordinate(lat), lo = toCoordinate(lon);
+    if (la === null || lo === null) {
+        return;
+    }
+    if (cursorMarker === null) {
+        cursorMarker = L.circleMarker([la, lo], {
+            pane: 'movraStops', renderer: stopRenderer, radius: 6, weight: 3,
+            color: '#FFFFFF', fillColor: '#B3261E', fillOpacity: 1, interactive: false,
+        }).addTo(map);
+    } else {
+        cursorMarker.setLatLng([la, lo]);
+    }
+};
+// The fix of the profile's path nearest to a point of the map view, within
+// `pixels`; -1 when there is none so near.
+function nearestProfileFix(point, pixels) {
+    var path = profileTrack === null ? null : paths.get(profileTrack);
+    if (!path || !path.visible || path.latlngs.length === 0) {
+        return -1;
+    }
+    var best = -1, bestDistance = pixels * pixels;
+    for (var i = 0; i < path.latlngs.length; ++i) {
+        var p = map.latLngToContainerPoint(path.latlngs[i]);
+        var dx = p.x - point.x, dy = p.y - point.y;
+        var d = dx * dx + dy * dy;
+        if (d <= bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+function pickProfileFix(point) {
+    var index = nearestProfileFix(point, 12);
+    if (index >= 0) {
+        console.log('movra:pick:' + profileTrack + ':' + index);
+    }
+    return index;
+}
+map.on('click', function(e) { pickProfileFix(e.containerPoint); });
+// A click at a place, as the map's click handler takes it (for tests).
+window.movraPickProfileAt = function(lat, lon) {
+    return pickProfileFix(map.latLngToContainerPoint(L.latLng(Number(lat), Number(lon))));
+};
+
+window.movraOverlayState = function() {
+    var titled = 0;
+    markers.forEach(function(m) { titled += m.layer && m.layer.getTooltip() ? 1 : 0; });
+    return {stops: stopCount, markerTitles: markerTitles.size, titledMarkers: titled,
+            speedPaths: speedClasses.size, legend: legendShown, profileTrack: profileTrack,
+            cursor: cursorMarker ? [cursorMarker.getLatLng().lat, cursorMarker.getLatLng().lng] : null};
 };
 })();

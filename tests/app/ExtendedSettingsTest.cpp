@@ -34,6 +34,13 @@ TEST(ExtendedSettingsTest, ValuesReadAsTheyAreMeant) {
     for (const auto& s : stops) {
         EXPECT_EQ(ParseStopTime(s.text), s.seconds) << s.text;
     }
+    const struct {
+        const char* text;
+        std::int32_t seconds;
+    } marks[] = {{"120", 120}, {"600", 600}, {" 30s", 30}, {"0", 120}, {"", 120}, {"-1", 120}};
+    for (const auto& m : marks) {
+        EXPECT_EQ(ParseStopMarkTime(m.text), m.seconds) << m.text;
+    }
     EXPECT_TRUE(ParseAutoUsage("1"));
     EXPECT_FALSE(ParseAutoUsage("0"));
     EXPECT_FALSE(ParseAutoUsage(""));
@@ -90,8 +97,10 @@ TEST(ExtendedSettingsTest, ReadFromTheSettingsFileWithTheirDefaults) {
 
     WriteBytes(path,
                "[]\r\nLIBRARY=0\r\nLIBRARY_PATH=trips/\xB3\xBB\xC2\xF7.sqlite\r\n"
-               "BUSINESS_YEAR_START=4\r\nTAXPAYER=individual\r\n");
+               "BUSINESS_YEAR_START=4\r\nTAXPAYER=individual\r\nSTOP_MARK_TIME=300\r\n");
     const ExtendedSettings library = LoadExtendedSettings(SettingsFile(path));
+    EXPECT_EQ(library.stopMarkTime, 300);
+    EXPECT_EQ(ExtendedSettings{}.stopMarkTime, 120);
     EXPECT_FALSE(library.libraryEnabled);
     EXPECT_EQ(library.libraryPath, "trips/내차.sqlite");
     EXPECT_EQ(library.businessYearStart, 4);

@@ -221,6 +221,65 @@ TEST_F(LibraryEndToEnd, LabelsReadingsAndTheYearsLog) {
     EXPECT_EQ(result.exitCode, 1);
 }
 
+TEST_F(LibraryEndToEnd, StatsOfTheLibraryAndOfFiles) {
+    ASSERT_EQ(ImportWeek().exitCode, 0);
+    const auto trips = Trips();
+    ASSERT_EQ(trips.size(), 3u);
+    ASSERT_EQ(
+        Lib({"label", std::to_string(trips[0]["id"].get<int>()), "--usage", "출퇴근용"}).exitCode,
+        0);
+
+    // The library: May 2024 from March on, March and April as zeros.
+    const ProcessResult stored = Movra({"stats", "--from", "2024-03-15", "--json"});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    const auto months = JsonLines(stored.out);
+    ASSERT_EQ(months.size(), 4u);
+    EXPECT_EQ(months[0]["month"], "2024-03");
+    EXPECT_EQ(months[0]["trips"], 0);
+    EXPECT_EQ(months[0]["km"], 0.0);
+    EXPECT_TRUE(months[0]["businessShare"].is_null());
+    EXPECT_EQ(months[1]["month"], "2024-04");
+    EXPECT_EQ(months[2]["month"], "2024-05");
+    EXPECT_EQ(months[2]["trips"], 3);
+    EXPECT_EQ(months[2]["commuteTrips"], 1);
+    EXPECT_EQ(months[2]["otherTrips"], 2);
+    double km = 0.0;
+    for (const auto& trip : trips) {
+        km += trip["distanceKm"].get<double>();
+    }
+    EXPECT_NEAR(months[2]["km"].get<double>(), km, 0.16);  // each trip in tenths
+    EXPECT_NEAR(months[2]["commuteKm"].get<double>(), trips[0]["distanceKm"].get<double>(), 0.051);
+    EXPECT_NEAR(months[2]["businessShare"].get<double>(),
+                100.0 * months[2]["commuteKm"].get<double>() / months[2]["km"].get<double>(), 0.06);
+    EXPECT_EQ(months[3]["month"], "total");
+    EXPECT_EQ(months[3]["km"], months[2]["km"]);
+
+    // Files: the same trips from a .dat file, without the library's labels.
+    ASSERT_EQ(Movra({"decode", dir_ / "week.bin", "--model", "ZI-770", "--no-geocode", "--dat",
+                     dir_ / "week.dat"})
+                  .exitCode,
+              0);
+    const ProcessResult files = Movra({"stats", dir_ / "week.dat", "--json"});
+    ASSERT_EQ(files.exitCode, 0) << files.err;
+    const auto fromFile = JsonLines(files.out);
+    ASSERT_EQ(fromFile.size(), 2u);
+    EXPECT_EQ(fromFile[0]["trips"], 3);
+    EXPECT_EQ(fromFile[0]["km"], months[2]["km"]);
+    EXPECT_EQ(fromFile[0]["commuteTrips"], 0);
+    // Both: the file's trips and the library's.
+    const ProcessResult both = Movra({"stats", "--library", dir_ / "week.dat", "--json"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(JsonLines(both.out)[0]["trips"], 6);
+
+    // Bad input is named; a file that cannot be read fails.
+    const ProcessResult badDate = Movra({"stats", "--from", "2024-02-30"});
+    EXPECT_EQ(badDate.exitCode, 2);
+    EXPECT_NE(badDate.err.find("2024-02-30"), std::string::npos) << badDate.err;
+    const ProcessResult missing = Movra({"stats", dir_ / "none.dat"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.dat"), std::string::npos) << missing.err;
+}
+
 TEST_F(LibraryEndToEnd, BadArgumentsAreNamedAndChangeNothing) {
     ASSERT_EQ(ImportWeek().exitCode, 0);
     const std::string before = testing::ReadFile(Library());

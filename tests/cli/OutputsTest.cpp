@@ -36,7 +36,12 @@ Track SampleTrack() {
 }
 
 TEST(OutputsTest, JsonLineHasTheTrackFieldsByNameAndFloatsInNineDigits) {
-    EXPECT_EQ(TrackJson(SampleTrack(), 3),
+    // The fields of old stay byte for byte; how the track moved follows them.
+    const std::string line = TrackJson(SampleTrack(), 3);
+    const std::string motion = ",\"movingSeconds\":5,\"stoppedSeconds\":0,\"maxSpeedKmh\":12.0,";
+    const std::size_t cut = line.find(motion);
+    ASSERT_NE(cut, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, cut) + "}",
               "{\"index\":3,\"name\":\"Track2024/05/13_08:18\",\"usage\":\"출퇴근용\","
               "\"purpose\":\"거래처 \\\"A\\\", 방문\\n2층\",\"duration\":\"00시간 36분 15초\","
               "\"distance\":\"13.509 KM\",\"startTime\":\"2024-05-13 08:18:59\","
@@ -48,6 +53,32 @@ TEST(OutputsTest, JsonLineHasTheTrackFieldsByNameAndFloatsInNineDigits) {
               "\"altitude\":42},"
               "{\"time\":1715555944,\"lat\":0.100000001,\"lon\":-1.2345e-05,\"speed\":0,"
               "\"altitude\":-3.5}]}");
+    // Two fixes 5 s and about 4,200 km apart: no stop, the average as measured.
+    EXPECT_TRUE(line.ends_with(",\"stops\":[]}")) << line;
+}
+
+TEST(OutputsTest, JsonLineListsTheStops) {
+    Track track;
+    track.name = "Track";
+    // 3 min standing with a few metres of jitter, then away 1 km in a minute.
+    for (int t = 0; t <= 180; t += 10) {
+        track.points.push_back(TrackPoint{1715555400 + t, 37.5f + (t % 20 == 0 ? 0.00002f : 0.0f),
+                                          127.0f, 0.0f, 10.0f, 0.0f});
+    }
+    track.points.push_back(TrackPoint{1715555640, 37.509f, 127.0f, 600.0f, 10.0f, 0.0f});
+    const nlohmann::json parsed = nlohmann::json::parse(TrackJson(track, 0));
+    EXPECT_EQ(parsed["movingSeconds"], 60);
+    EXPECT_EQ(parsed["stoppedSeconds"], 180);
+    EXPECT_EQ(parsed["maxSpeedKmh"], 60.0);
+    ASSERT_EQ(parsed["stops"].size(), 1u);
+    EXPECT_EQ(parsed["stops"][0]["start"], 1715555400);
+    EXPECT_EQ(parsed["stops"][0]["end"], 1715555580);
+    EXPECT_NEAR(parsed["stops"][0]["lat"].get<double>(), 37.50001, 0.00002);
+    EXPECT_NEAR(parsed["stops"][0]["lon"].get<double>(), 127.0, 1e-6);
+    // A longer mark leaves it out; the time is then all moving.
+    const nlohmann::json longer = nlohmann::json::parse(TrackJson(track, 0, 600));
+    EXPECT_TRUE(longer["stops"].empty());
+    EXPECT_EQ(longer["movingSeconds"], 240);
 }
 
 TEST(OutputsTest, JsonStaysValidForDamagedTextsAndNonNumbers) {

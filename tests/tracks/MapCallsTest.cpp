@@ -103,5 +103,25 @@ TEST(MapCallTextTest, TicksFocusAndPositionsAreFormattedExactly) {
     EXPECT_EQ(PushPoiCall(-1, -0.0f, 1e-10f), "pushPOI('-1','-0.000000000','0.000000000')");
 }
 
+TEST(MapCallsTest, TrackColoursAreDarkenedUntilReadable) {
+    const struct {
+        std::uint32_t color;
+        std::uint32_t shown;
+    } cases[] = {
+        {0x000000, 0x000000},  // dark colours stay as they are
+        {0x3C8C1E, 0x3C8C1E},
+        {0xFFFFFF, 0x969696},  // white becomes mid grey (lightness 150)
+        {0x00FEFE, 0x00A9A9},  // yellow keeps its hue, darker
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadableTrackColor(c.color), c.shown) << std::hex << c.color;
+    }
+    for (std::uint32_t color = 0; color < 0x1000000; color += 0x010203) {
+        const std::uint32_t shown = ReadableTrackColor(color);
+        const double r = shown & 0xFF, g = (shown >> 8) & 0xFF, b = (shown >> 16) & 0xFF;
+        ASSERT_LE(0.299 * r + 0.587 * g + 0.114 * b, kMostTrackLightness + 0.6) << color;
+    }
+}
+
 }  // namespace
 }  // namespace movra

@@ -217,6 +217,33 @@ TEST(VehicleLogTest, NumbersAndDatesAsTheLogWritesThem) {
     }
 }
 
+TEST(VehicleLogTest, SuggestedFileNamesCarryThePeriodAndTheCar) {
+    const auto started = [](const char* start) {
+        Track track;
+        track.startTime = start;
+        return track;
+    };
+    const Track may13 = started("2024-05-13 08:18:59");
+    const Track may20 = started("2024-05-20 18:00:00");
+    const Track undated = started("");
+    const struct {
+        std::vector<Track> tracks;
+        std::string car;
+        std::string name;
+    } cases[] = {
+        {{may20, may13, undated}, "12가3456", "운행기록_2024-05-13~2024-05-20_12가3456"},
+        {{may13, may13}, "", "운행기록_2024-05-13"},
+        {{undated}, "12가3456", "운행기록_12가3456"},
+        {{}, "", "운행기록"},
+        // What a file name may not hold is left out of the car number.
+        {{may13}, " ../12:가*34?56\"<>|\x01 ", "운행기록_2024-05-13_12가3456"},
+        {{started("2024-5-13 08:00")}, "", "운행기록"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SuggestedFileName(c.tracks, c.car), c.name) << c.name;
+    }
+}
+
 TEST(VehicleLogTest, RemarkIsThePurposeThenTheKnownAddresses) {
     Track track;
     track.purpose = "거래처 방문";

@@ -188,6 +188,33 @@ private slots:
         QVERIFY(header->IsChecked());
     }
 
+    void aTickChangesVisibilityOnly() {
+        panel_->FillTrackList(Tracks(3));
+        QSignalSpy ticks(panel_.get(), &CInfoDlg::trackVisibilityChanged);
+        QSignalSpy focused(panel_.get(), &CInfoDlg::trackFocused);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          CheckBoxCenter(list(), 1));
+        QCOMPARE(ticks.count(), 1);
+        QCOMPARE(ticks.at(0).at(1).toBool(), false);
+        QCOMPARE(focused.count(), 0);  // the map is not fitted to the track just hidden
+        QVERIFY(list()->selectionModel()->selectedRows().isEmpty());
+        // A double click is two clicks: shown and hidden again, still nothing chosen.
+        const QPoint box = CheckBoxCenter(list(), 1);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QMouseEvent second(QEvent::MouseButtonDblClick, box, list()->viewport()->mapToGlobal(box),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &second);
+        QTest::mouseRelease(list()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QCOMPARE(ticks.count(), 3);
+        QVERIFY(!list()->GetCheck(1));
+        QCOMPARE(focused.count(), 0);
+        // A click beside the box still chooses the row.
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          CellCenter(list(), 1, 2));
+        QCOMPARE(focused.count(), 1);
+        QVERIFY(!list()->GetCheck(1));
+    }
+
     void untickingOneRowByHandLeavesTheHeaderBox() {
         panel_->FillTrackList(Tracks(3));
         QSignalSpy ticks(panel_.get(), &CInfoDlg::trackVisibilityChanged);
@@ -226,6 +253,31 @@ private slots:
                      QString::fromStdString(expected[row]));
         }
         QVERIFY(!list()->IsEditing());  // read-only column
+    }
+
+    void theTimeRowsTellHowTheTrackMoved() {
+        std::vector<Track> tracks = Tracks(2);
+        // Track 1: 5 min driving, 4 min standing, 5 min driving, a fix every 10 s.
+        std::int32_t t = 1715555400;
+        float lat = 37.5f;
+        for (int leg = 0; leg < 3; ++leg) {
+            for (int i = 0; i < (leg == 1 ? 24 : 30); ++i, t += 10) {
+                lat += leg == 1 ? 0.0f : 0.001f;
+                tracks[1].points.push_back(
+                    TrackPoint{t, lat, 127.0f, leg == 1 ? 0.0f : 400.0f, 0.0f, 0.0f});
+            }
+        }
+        panel_->FillTrackList(tracks);
+        Click(1, 2);
+        const QString tip = panel_->itemList()->item(1, 1)->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("정차 1회")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("최고속도 40.0 km/h")), qPrintable(tip));
+        QCOMPARE(panel_->itemList()->item(2, 0)->toolTip(), tip);
+        panel_->SetStopMarkTime(600);  // a stand of 4 min is then no stop
+        Click(1, 2);
+        QVERIFY(panel_->itemList()->item(1, 1)->toolTip().contains(QStringLiteral("정차 0회")));
+        Click(0, 2);  // no fix times
+        QVERIFY(panel_->itemList()->item(1, 1)->toolTip().contains(QStringLiteral("시각이 없는")));
     }
 
     void choosingAUsageReportsIt() {
