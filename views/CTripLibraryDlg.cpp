@@ -24,6 +24,7 @@
 #include "app/UserInterface.h"
 #include "tracks/VehicleLogXlsx.h"
 #include "views/CDrivingRecordDlg.h"
+#include "views/CStatisticsView.h"
 #include "views/DialogSupport.h"
 
 namespace movra {
@@ -118,12 +119,14 @@ CTripLibraryDlg::CTripLibraryDlg(MovraViewerController& controller, UserInterfac
     listLayout->addWidget(table_, 1);
     listLayout->addWidget(totals_);
 
-    // The statistics chart of the trips shown goes into this page: it reads
-    // shownTrips() whenever tripsShown() is emitted. Until it is there, the
-    // page stays empty.
+    // The statistics chart of the trips shown, month by month over the
+    // period; read again with them.
     statisticsArea_ = new QWidget(this);
     statisticsArea_->setObjectName(QStringLiteral("statisticsArea"));
-    new QVBoxLayout(statisticsArea_);
+    auto* statisticsLayout = new QVBoxLayout(statisticsArea_);
+    statistics_ = new CStatisticsView(statisticsArea_);
+    statisticsLayout->addWidget(statistics_);
+    connect(this, &CTripLibraryDlg::tripsShown, this, &CTripLibraryDlg::ShowStatistics);
 
     tabs_ = new QTabWidget(this);
     tabs_->addTab(listPage, QStringLiteral("운행 목록"));
@@ -371,6 +374,24 @@ void CTripLibraryDlg::SetTicked(int row, bool ticked) {
     if (QTableWidgetItem* item = table_->item(row, kTickColumn)) {
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+void CTripLibraryDlg::ShowStatistics() {
+    // Deleted trips count nowhere, also while they are shown.
+    std::vector<StoredTrip> counted;
+    for (const StoredTrip& trip : list_.trips) {
+        if (!trip.deletedAt) {
+            counted.push_back(trip);
+        }
+    }
+    const std::optional<LogPeriod> chosen = period();
+    if (!chosen) {
+        statistics_->SetTable(MakeStatistics(FiguresOfTrips(counted)));
+        return;
+    }
+    statistics_->SetTable(MakeStatistics(FiguresOfTrips(counted),
+                                         MonthOfYear{chosen->first.year, chosen->first.month},
+                                         MonthOfYear{chosen->last.year, chosen->last.month}));
 }
 
 void CTripLibraryDlg::OpenTicked() {

@@ -35,6 +35,7 @@ class QTableWidget;
 namespace movra {
 
 class CDrivingRecordDlg;
+class CStatisticsView;
 class MovraViewerController;
 class UserInterface;
 
@@ -105,9 +106,10 @@ public:
     QDateEdit* readingDate() const { return readingDate_; }
     QLineEdit* readingText() const { return readingKm_; }
     QTabWidget* tabs() const { return tabs_; }
-    // The statistics page: an empty page with a layout, for the chart of the
-    // trips shown (shownTrips) to be put in.
+    // The statistics page: the chart of the trips shown (deleted ones left
+    // out), every month of the period.
     QWidget* statisticsArea() const { return statisticsArea_; }
+    CStatisticsView* statisticsView() const { return statistics_; }
 
 signals:
     // The trips shown were read again (another vehicle, period or change).
@@ -118,6 +120,7 @@ private:
     void FillVehicles();
     void FillTrips();
     void UpdatePeriodBoxes();
+    void ShowStatistics();
     void Tell(const std::string& text, bool problem);
 
     MovraViewerController& controller_;
@@ -139,6 +142,7 @@ private:
     QDateEdit* readingDate_ = nullptr;
     QLineEdit* readingKm_ = nullptr;
     QWidget* statisticsArea_ = nullptr;
+    CStatisticsView* statistics_ = nullptr;
 
     std::vector<Vehicle> vehicles_;
     TripList list_;

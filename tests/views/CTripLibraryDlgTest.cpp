@@ -30,6 +30,7 @@
 #include "tracks/Conversion.h"
 #include "views/CDrivingRecordDlg.h"
 #include "views/CMovraViewerDlg.h"
+#include "views/CStatisticsView.h"
 #include "views/CTripLibraryDlg.h"
 
 namespace movra {
@@ -146,6 +147,16 @@ private slots:
         dialog->SetPeriodChoice(PeriodChoice{PeriodKind::Month, 2024, 5, {}, {}});
         QVERIFY(!shown.isEmpty());
         QCOMPARE(dialog->tripTable()->rowCount(), 5);
+        // The chart shows the same trips, over every month of the period.
+        QCOMPARE(dialog->statisticsView()->parentWidget(), dialog->statisticsArea());
+        QCOMPARE(dialog->statisticsView()->table().months.size(), std::size_t(1));
+        QCOMPARE(dialog->statisticsView()->table().total.Trips(), 5);
+        dialog->SetPeriodChoice(PeriodChoice{PeriodKind::CalendarYear, 2024, 5, {}, {}});
+        QCOMPARE(dialog->statisticsView()->table().months.size(), std::size_t(12));
+        QCOMPARE(dialog->statisticsView()->table().months[0].Trips(), 0);  // January, empty
+        QCOMPARE(dialog->statisticsView()->table().total.Trips(), dialog->tripTable()->rowCount());
+        QCOMPARE(dialog->statisticsView()->table().months[4].Trips(), 5);  // May
+        dialog->SetPeriodChoice(PeriodChoice{PeriodKind::Month, 2024, 5, {}, {}});
         QTableWidget* table = dialog->tripTable();
         QCOMPARE(table->item(0, CTripLibraryDlg::kStartColumn)->text(),
                  QStringLiteral("2024-05-13 08:00:00"));
