@@ -27,6 +27,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/WebEngineBench.h"
+#include "bench/WindowBench.h"
 #include "protocol/Records.h"
 #include "views/CComboListCtrl.h"
 #include "views/CInfoDlg.h"
@@ -38,37 +39,8 @@ namespace {
 constexpr int kTrips = 20;
 constexpr int kAnswerDelayMs = 1000;
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    if (done()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done()) {
-            ok = true;
-            loop.quit();
-        } else if (clock.elapsed() > ms) {
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    return ok;
-}
-
-std::optional<QVariant> Ask(movra::CMapDlg& map, const QString& expression) {
-    std::optional<QVariant> answer;
-    map.Query(expression, [&answer](const QVariant& value) { answer = value; });
-    if (!WaitFor([&] { return answer.has_value(); }, 60000)) {
-        return std::nullopt;
-    }
-    return answer;
-}
+using movra::bench::Ask;
+using movra::bench::WaitFor;
 
 // An HTTP service on 127.0.0.1 that reads a request and answers it, with an
 // empty result, a second later.

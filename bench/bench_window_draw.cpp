@@ -46,6 +46,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/WebEngineBench.h"
+#include "bench/WindowBench.h"
 #include "protocol/LoggerModel.h"
 #include "views/CComboListCtrl.h"
 #include "views/CInfoDlg.h"
@@ -59,40 +60,8 @@ using movra::bench::Quick;
 using movra::CMapDlg;
 using movra::CMovraViewerDlg;
 
-// Runs the event loop until `done` holds or `ms` have passed, looking every
-// few milliseconds (without spinning: the window shares the machine).
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    if (done()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done()) {
-            ok = true;
-            loop.quit();
-        } else if (clock.elapsed() > ms) {
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    return ok;
-}
-
-// A value of the page, read after every map call made so far.
-std::optional<QVariant> Ask(CMapDlg& map, const QString& expression, int ms = 120000) {
-    std::optional<QVariant> answer;
-    map.Query(expression, [&answer](const QVariant& value) { answer = value; });
-    if (!WaitFor([&] { return answer.has_value(); }, ms)) {
-        return std::nullopt;
-    }
-    return answer;
-}
+using movra::bench::Ask;
+using movra::bench::WaitFor;
 
 // The bench's own probe in the page, beside the map page's functions: the time
 // of every animation frame, and the scripted pan and zoom.
