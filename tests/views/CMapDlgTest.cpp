@@ -2,8 +2,10 @@
 // the program's drawing sequences, the order and batching of calls, and the
 // page server.
 
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -219,6 +221,116 @@ private slots:
         state = MapState(*map_);
         QVERIFY(state.value("paths").toList().isEmpty());
         QVERIFY(state.value("markers").toList().isEmpty());
+    }
+
+    // The button markers are pictures on a canvas of their own: Leaflet's
+    // marker and its shadow, every shadow under every pin, the lower of two
+    // pins in front, and the marker's tooltip when the mouse is on its pin.
+    void buttonMarkersArePinsWithTheirTooltips() {
+        map_->resize(600, 400);
+        // A short track; markers 1 and 2 stand a few pixels apart, 2 lower.
+        const std::vector<TrackPoint> pois = {
+            {0, 37.5050f, 127.0020f}, {0, 37.5105f, 127.0110f}, {0, 37.5102f, 127.0112f}};
+        map_->ExecuteScripts(AddressLookupDoneCalls({MakeTrack(0x00AA00, 20)}, pois));
+        map_->ExecuteScript(
+            "movraSetMarkerTitles([[0, 'first'], [1, 'second'], [2, 'third <b>']])");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            movra::testing::PageValue(*map_, QStringLiteral("movraMapUnmadeLayers()"))
+                .value_or(QVariant(-1))
+                .toInt(),
+            0, 30000);
+        const QVariantList markers = MapState(*map_).value("markers").toList();
+        QCOMPARE(markers.size(), 3);
+        QList<QPoint> points;
+        for (const QVariant& marker : markers) {
+            const QVariantList point = marker.toMap().value("point").toList();
+            points.append(QPoint(point.value(0).toInt(), point.value(1).toInt()));
+        }
+        QVERIFY(points[2].y() > points[1].y() && points[2].y() - points[1].y() < 40);
+        QVERIFY(qAbs(points[2].x() - points[1].x()) < 12);
+
+        // The page as drawn, and without the pins' canvas, once a few frames
+        // have been painted.
+        const auto painted = [this] {
+            map_->ExecuteScript(
+                "window.testFrames = 0; requestAnimationFrame(function f() {"
+                " if (++window.testFrames < 4) requestAnimationFrame(f); })");
+            const bool shown = QTest::qWaitFor(
+                [this] {
+                    return movra::testing::PageValue(*map_, QStringLiteral("window.testFrames"))
+                               .value_or(QVariant(0))
+                               .toInt() >= 4;
+                },
+                10000);
+            QTest::qWait(100);
+            return shown ? map_->grab().toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+        };
+        const QImage drawn = painted();
+        QVERIFY(!drawn.isNull());
+        map_->ExecuteScript(
+            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = 'hidden'");
+        QImage expected = painted();
+        QCOMPARE(expected.size(), drawn.size());
+        // What Leaflet draws for its default marker, placed by its anchors.
+        const QImage shadow(QStringLiteral(":/map/leaflet/images/marker-shadow.png"));
+        const QImage icon(QStringLiteral(":/map/leaflet/images/marker-icon.png"));
+        QVERIFY(!shadow.isNull() && !icon.isNull());
+        {
+            QPainter painter(&expected);
+            for (const QPoint& point : points) {
+                painter.drawImage(point - QPoint(12, 41), shadow);
+            }
+            for (int k : {0, 1, 2}) {  // in the order of their height, which this is
+                painter.drawImage(points[k] - QPoint(12, 41), icon);
+            }
+        }
+        int different = 0;
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+                const int d = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                        qAbs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                different += d > 0 ? 1 : 0;
+            }
+        }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
+        // The pins were there to be seen: the page without them differs.
+        const QImage bare = painted();
+        int pinned = 0;
+        for (const QPoint& point : points) {
+            pinned +=
+                drawn.pixel(point - QPoint(0, 20)) != bare.pixel(point - QPoint(0, 20)) ? 1 : 0;
+        }
+        QCOMPARE(pinned, 3);
+        map_->ExecuteScript(
+            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = ''");
+
+        // The mouse on a pin shows its tooltip (a closed one fades out); where
+        // two overlap, the one in front.
+        const auto hover = [this](QPoint at) {
+            map_->ExecuteScript(
+                QStringLiteral(
+                    "(function() { var box = document.querySelector('.leaflet-container')"
+                    ".getBoundingClientRect(); var target = document.elementFromPoint("
+                    "box.left + %1, box.top + %2) || document.body;"
+                    " target.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, "
+                    "clientX: box.left + %1, clientY: box.top + %2})); })()")
+                    .arg(at.x())
+                    .arg(at.y())
+                    .toStdString());
+            const std::optional<QVariant> text = movra::testing::PageValue(
+                *map_, QStringLiteral("Array.from(document.querySelectorAll('.leaflet-tooltip'))"
+                                      ".filter(function(t) { return t.style.opacity !== '0'; })"
+                                      ".map(function(t) { return t.textContent; }).join('|')"));
+            return text ? text->toString() : QStringLiteral("?");
+        };
+        QCOMPARE(hover(points[0] - QPoint(0, 20)), QStringLiteral("first"));
+        QCOMPARE(hover(points[0] + QPoint(40, 20)), QString());
+        QCOMPARE(hover(QPoint(points[2].x(), points[1].y() - 1)), QStringLiteral("third <b>"));
+        QCOMPARE(hover(QPoint(points[1].x(), points[2].y() - 42)), QStringLiteral("second"));
+        QCOMPARE(hover(QPoint(5, 5)), QString());
     }
 
     void setBoundsFitsTheViewToThePath() {
