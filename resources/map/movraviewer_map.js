@@ -458,6 +458,10 @@ function zoomEasing(t) {
     return 3 * (1 - e) * e * e + e * e * e;
 }
 
+function sameBox(a, b) {
+    return a.min.x === b.min.x && a.min.y === b.min.y && a.max.x === b.max.x && a.max.y === b.max.y;
+}
+
 var PinLayer = L.Layer.extend({
     options: {pane: 'markerPane', padding: 0.5, bubblingMouseEvents: false},
 
@@ -474,7 +478,8 @@ var PinLayer = L.Layer.extend({
         this._dirty = null;  // the box changed since the canvas was last handed its pixels
         this._bounds = null;
         this._key = null;
-        this._changed = true;
+        this._changed = true;  // pins came or went since the canvas was drawn
+        this._stale = false;  // the canvas lacks its margin, and no frame will draw it
     },
 
     onAdd: function() {
@@ -583,23 +588,36 @@ var PinLayer = L.Layer.extend({
         if (!this._map) {
             return;
         }
+        var animation = this._animation;
         this._animation = null;
         var map = this._map, size = map.getSize(), p = this.options.padding;
         var origin = map.getPixelOrigin();
         var key = [map.getZoom(), origin.x, origin.y, size.x, size.y, L.Browser.retina].join();
         var view = this._view();
-        if (!this._changed && key === this._key && this._bounds !== null &&
+        if (!this._changed && !this._stale && key === this._key && this._bounds !== null &&
             this._bounds.contains(view)) {
             this._hoverAt(this._lastMouse);
             return;
         }
-        this._changed = false;
-        this._key = key;
         var min = map.containerPointToLayerPoint(size.multiplyBy(-p)).round();
-        var bounds = this._bounds = L.bounds(min, min.add(size.multiplyBy(1 + p * 2)).round());
+        var bounds = L.bounds(min, min.add(size.multiplyBy(1 + p * 2)).round());
         var extent = bounds.getSize(), m = L.Browser.retina ? 2 : 1;
+        var sameCanvas = this._bounds !== null && sameBox(this._bounds, bounds) &&
+            this._canvas.width === m * extent.x && this._canvas.height === m * extent.y;
+        this._key = key;
+        this._bounds = bounds;
+        if (!this._changed && sameCanvas && animation !== null && animation.final &&
+            sameBox(animation.view, view)) {
+            // The zoom's last frame drew the pins in sight where they now stand.
+            this._stale = false;
+            this._paintMarginLater(view);
+            this._hoverAt(this._lastMouse);
+            return;
+        }
+        this._changed = false;
+        this._stale = false;
         L.DomUtil.setPosition(this._canvas, min);
-        if (this._canvas.width !== m * extent.x || this._canvas.height !== m * extent.y) {
+        if (!sameCanvas) {
             this._canvas.width = m * extent.x;
             this._canvas.height = m * extent.y;
             this._canvas.style.width = extent.x + 'px';
@@ -609,18 +627,23 @@ var PinLayer = L.Layer.extend({
         this._place(function(pin) { return map.latLngToLayerPoint(pin.getLatLng()).round(); });
         this._paint([view]);
         this._flush();
-        var self = this, placed = this._placed;
+        this._paintMarginLater(view);
+        this._hoverAt(this._lastMouse);
+    },
+
+    // The canvas outside `view`, on the next frame unless it changes before.
+    _paintMarginLater: function(view) {
+        var self = this, placed = this._placed, b = this._bounds;
         this._margin = requestAnimationFrame(function() {
             self._margin = null;
-            if (self._placed === placed && self._animation === null) {
-                self._paint([L.bounds([bounds.min.x, bounds.min.y], [bounds.max.x, view.min.y]),
-                             L.bounds([bounds.min.x, view.max.y], [bounds.max.x, bounds.max.y]),
-                             L.bounds([bounds.min.x, view.min.y], [view.min.x, view.max.y]),
-                             L.bounds([view.max.x, view.min.y], [bounds.max.x, view.max.y])]);
+            if (self._placed === placed && self._bounds === b && self._animation === null) {
+                self._paint([L.bounds([b.min.x, b.min.y], [b.max.x, view.min.y]),
+                             L.bounds([b.min.x, view.max.y], [b.max.x, b.max.y]),
+                             L.bounds([b.min.x, view.min.y], [view.min.x, view.max.y]),
+                             L.bounds([view.max.x, view.min.y], [b.max.x, view.max.y])]);
                 self._flush();
             }
         });
-        this._hoverAt(this._lastMouse);
     },
 
     // The part of the map in sight, in whole layer pixels.
@@ -647,16 +670,18 @@ var PinLayer = L.Layer.extend({
         this._pins.forEach(function(pin) {
             to.set(pin, map._latLngToNewLayerPoint(pin.getLatLng(), e.zoom, e.center).round());
         });
-        var animation = this._animation = {start: null, from: from, to: to, view: this._view()};
+        // The clock starts with the zoom, as Leaflet's transition does (in the
+        // frame that follows), so that the last frame before the zoom ends
+        // shows the pins where they will stand.
+        var animation = this._animation = {start: performance.now(), from: from, to: to,
+                                           view: this._view(), final: false};
         var self = this;
         var step = function(time) {
             if (self._animation !== animation) {
                 return;
             }
-            if (animation.start === null) {
-                animation.start = time;
-            }
-            var t = Math.min(1, (time - animation.start) / ZOOM_ANIMATION_MS), f = zoomEasing(t);
+            var t = Math.max(0, Math.min(1, (time - animation.start) / ZOOM_ANIMATION_MS));
+            var f = t < 1 ? zoomEasing(t) : 1;
             // Only what is in sight: the view does not move while the map zooms.
             self._clear();
             self._place(function(pin) {
@@ -668,7 +693,8 @@ var PinLayer = L.Layer.extend({
             });
             self._paint([animation.view]);
             self._flush();
-            self._changed = true;  // the next reset draws the whole canvas again
+            self._stale = true;  // the margin is left blank
+            animation.final = t === 1;
             if (t < 1) {
                 requestAnimationFrame(step);
             }

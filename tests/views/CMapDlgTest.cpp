@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+#include <algorithm>
 
 #include "GuiTestSupport.h"
 #include "tracks/MapCalls.h"
@@ -90,6 +91,81 @@ private:
         map_->resize(800, 600);
         map_->show();
         map_->Navigate(server_.PageUrl());
+    }
+
+    // Where the button markers' pins stand in the view.
+    QList<QPoint> MarkerPoints() {
+        QList<QPoint> points;
+        for (const QVariant& marker : MapState(*map_).value("markers").toList()) {
+            const QVariantList point = marker.toMap().value("point").toList();
+            points.append(QPoint(point.value(0).toInt(), point.value(1).toInt()));
+        }
+        return points;
+    }
+
+    // The view as shown once a few more frames have been painted.
+    QImage PaintedMap() {
+        map_->ExecuteScript(
+            "window.testFrames = 0; requestAnimationFrame(function f() {"
+            " if (++window.testFrames < 4) requestAnimationFrame(f); })");
+        const bool painted = QTest::qWaitFor(
+            [this] {
+                return movra::testing::PageValue(*map_, QStringLiteral("window.testFrames"))
+                           .value_or(QVariant(0))
+                           .toInt() >= 4;
+            },
+            10000);
+        QTest::qWait(100);
+        return painted ? map_->grab().toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    }
+
+    // The view with the pins against the view without them and Leaflet's
+    // marker pictures laid on it at `points`, as its marker elements are
+    // placed (by their anchors) and stacked (the lower in front).
+    void ComparePins(QList<QPoint> points) {
+        std::stable_sort(points.begin(), points.end(),
+                         [](QPoint a, QPoint b) { return a.y() < b.y(); });
+        const QImage drawn = PaintedMap();
+        QVERIFY(!drawn.isNull());
+        map_->ExecuteScript(
+            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = 'hidden'");
+        const QImage bare = PaintedMap();
+        map_->ExecuteScript(
+            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = ''");
+        QCOMPARE(bare.size(), drawn.size());
+        const QImage shadow(QStringLiteral(":/map/leaflet/images/marker-shadow.png"));
+        const QImage icon(QStringLiteral(":/map/leaflet/images/marker-icon.png"));
+        QVERIFY(!shadow.isNull() && !icon.isNull());
+        QImage expected = bare;
+        {
+            QPainter painter(&expected);
+            for (const QPoint& point : points) {
+                painter.drawImage(point - QPoint(12, 41), shadow);
+            }
+            for (const QPoint& point : points) {
+                painter.drawImage(point - QPoint(12, 41), icon);
+            }
+        }
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                  qAbs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
+        // The pins in sight were there to be seen.
+        int inSight = 0, seen = 0;
+        for (const QPoint& point : points) {
+            const QPoint body = point - QPoint(0, 20);
+            if (drawn.rect().contains(body)) {
+                ++inSight;
+                seen += drawn.pixel(body) != bare.pixel(body) ? 1 : 0;
+            }
+        }
+        QVERIFY(inSight > 0);
+        QCOMPARE(seen, inSight);
     }
 
 private slots:
@@ -225,7 +301,8 @@ private slots:
 
     // The button markers are pictures on a canvas of their own: Leaflet's
     // marker and its shadow, every shadow under every pin, the lower of two
-    // pins in front, and the marker's tooltip when the mouse is on its pin.
+    // pins in front, where they stand after a zoom too, and the marker's
+    // tooltip when the mouse is on its pin.
     void buttonMarkersArePinsWithTheirTooltips() {
         map_->resize(600, 400);
         // A short track; markers 1 and 2 stand a few pixels apart, 2 lower.
@@ -239,73 +316,14 @@ private slots:
                 .value_or(QVariant(-1))
                 .toInt(),
             0, 30000);
-        const QVariantList markers = MapState(*map_).value("markers").toList();
-        QCOMPARE(markers.size(), 3);
-        QList<QPoint> points;
-        for (const QVariant& marker : markers) {
-            const QVariantList point = marker.toMap().value("point").toList();
-            points.append(QPoint(point.value(0).toInt(), point.value(1).toInt()));
-        }
+        const QList<QPoint> points = MarkerPoints();
+        QCOMPARE(points.size(), 3);
         QVERIFY(points[2].y() > points[1].y() && points[2].y() - points[1].y() < 40);
         QVERIFY(qAbs(points[2].x() - points[1].x()) < 12);
-
-        // The page as drawn, and without the pins' canvas, once a few frames
-        // have been painted.
-        const auto painted = [this] {
-            map_->ExecuteScript(
-                "window.testFrames = 0; requestAnimationFrame(function f() {"
-                " if (++window.testFrames < 4) requestAnimationFrame(f); })");
-            const bool shown = QTest::qWaitFor(
-                [this] {
-                    return movra::testing::PageValue(*map_, QStringLiteral("window.testFrames"))
-                               .value_or(QVariant(0))
-                               .toInt() >= 4;
-                },
-                10000);
-            QTest::qWait(100);
-            return shown ? map_->grab().toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
-        };
-        const QImage drawn = painted();
-        QVERIFY(!drawn.isNull());
-        map_->ExecuteScript(
-            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = 'hidden'");
-        QImage expected = painted();
-        QCOMPARE(expected.size(), drawn.size());
-        // What Leaflet draws for its default marker, placed by its anchors.
-        const QImage shadow(QStringLiteral(":/map/leaflet/images/marker-shadow.png"));
-        const QImage icon(QStringLiteral(":/map/leaflet/images/marker-icon.png"));
-        QVERIFY(!shadow.isNull() && !icon.isNull());
-        {
-            QPainter painter(&expected);
-            for (const QPoint& point : points) {
-                painter.drawImage(point - QPoint(12, 41), shadow);
-            }
-            for (int k : {0, 1, 2}) {  // in the order of their height, which this is
-                painter.drawImage(points[k] - QPoint(12, 41), icon);
-            }
+        ComparePins(points);
+        if (QTest::currentTestFailed()) {
+            return;
         }
-        int different = 0;
-        int worst = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
-                const int d = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
-                                        qAbs(qBlue(a) - qBlue(b))});
-                worst = std::max(worst, d);
-                different += d > 0 ? 1 : 0;
-            }
-        }
-        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
-        // The pins were there to be seen: the page without them differs.
-        const QImage bare = painted();
-        int pinned = 0;
-        for (const QPoint& point : points) {
-            pinned +=
-                drawn.pixel(point - QPoint(0, 20)) != bare.pixel(point - QPoint(0, 20)) ? 1 : 0;
-        }
-        QCOMPARE(pinned, 3);
-        map_->ExecuteScript(
-            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = ''");
 
         // The mouse on a pin shows its tooltip (a closed one fades out); where
         // two overlap, the one in front.
@@ -331,6 +349,20 @@ private slots:
         QCOMPARE(hover(QPoint(points[2].x(), points[1].y() - 1)), QStringLiteral("third <b>"));
         QCOMPARE(hover(QPoint(points[1].x(), points[2].y() - 42)), QStringLiteral("second"));
         QCOMPARE(hover(QPoint(5, 5)), QString());
+
+        // The zoom buttons, as a user zooms: the pins glide and stand where
+        // the zoom puts them, out and in again.
+        for (const char* button : {".leaflet-control-zoom-out", ".leaflet-control-zoom-in"}) {
+            const int zoom = MapState(*map_).value("zoom").toInt();
+            map_->ExecuteScript(
+                QStringLiteral("document.querySelector('%1').click()").arg(button).toStdString());
+            QTRY_VERIFY_WITH_TIMEOUT(MapState(*map_).value("zoom").toInt() != zoom, 5000);
+            QTest::qWait(400);
+            ComparePins(MarkerPoints());
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
     }
 
     void setBoundsFitsTheViewToThePath() {
