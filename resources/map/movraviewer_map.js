@@ -55,7 +55,72 @@ function attributionFor(url, text) {
     return url === DEFAULT_TILE_URL ? DEFAULT_ATTRIBUTION : '';
 }
 
-var renderer = L.canvas({padding: 0.5});
+// The tracks' canvas, with a margin round the view for drags. At a new view
+// (after a drag or a zoom) the track lines draw their runs in sight at once,
+// and the margin is drawn on the next frame, so that the frame that shows the
+// new view does half the work or less. (The first part is drawn unclipped:
+// a clip would change how the browser smooths the lines' edges.)
+var TrackCanvas = L.Canvas.extend({
+    _update: function() {
+        if (this._map._animatingZoom && this._bounds) {
+            return;
+        }
+        if (this._margin) {
+            cancelAnimationFrame(this._margin);
+            this._margin = null;
+        }
+        // Whole pixels, so that the two parts meet without a seam.
+        var map = this._map;
+        var view = L.bounds(map.containerPointToLayerPoint([0, 0]).floor(),
+                            map.containerPointToLayerPoint(map.getSize()).ceil());
+        this._sight = view;
+        try {
+            L.Canvas.prototype._update.call(this);
+        } finally {
+            this._sight = null;
+        }
+        var self = this, bounds = this._bounds;
+        this._margin = requestAnimationFrame(function() {
+            self._margin = null;
+            if (self._map && self._bounds === bounds) {
+                self._drawMargin(view);
+            }
+        });
+    },
+
+    // Lines take the runs in sight, or those on the whole canvas.
+    _lineBounds: function() {
+        return this._sight || this._bounds;
+    },
+
+    // Everything on the canvas outside `view`, cleared and drawn again (the
+    // track lines now take their runs on the whole canvas; Leaflet's own
+    // lines always do).
+    _drawMargin: function(view) {
+        for (var id in this._layers) {
+            if (this._layers[id] instanceof FastLine) {
+                this._layers[id]._update();
+            }
+        }
+        var b = this._bounds, ctx = this._ctx;
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
+        ctx.rect(view.min.x, view.min.y, view.max.x - view.min.x, view.max.y - view.min.y);
+        ctx.clip('evenodd');
+        ctx.clearRect(b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
+        this._drawing = true;
+        for (var order = this._drawFirst; order; order = order.next) {
+            var layer = order.layer;
+            if (layer._pxBounds && layer._pxBounds.intersects(b)) {
+                layer._updatePath();
+            }
+        }
+        this._drawing = false;
+        ctx.restore();
+    },
+});
+var renderer = new TrackCanvas({padding: 0.5});
 var map = L.map('map', {
     renderer: renderer,
     preferCanvas: true,
@@ -399,7 +464,7 @@ var FastLine = L.Polyline.extend({
             return;
         }
         this._parts = [];
-        var bounds = this._renderer._bounds;
+        var bounds = this._renderer._lineBounds();
         if (!this._pxBounds || !this._pxBounds.intersects(bounds)) {
             return;
         }
