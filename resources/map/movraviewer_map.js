@@ -1004,6 +1004,46 @@ var Pin = L.Layer.extend({
     _getTooltipAnchor: function() { return PIN.tooltipAnchor; },
 });
 
+// The simplified runs of the zoom levels next to the one in sight are made
+// while the page has nothing else to do, a line at a time, so that a zoom
+// step finds them made: the first step to a level would otherwise simplify
+// every point of every line in the frame that ends the zoom.
+var prefetchQueue = [];
+var prefetchHandle = null;
+var whenIdle = window.requestIdleCallback || function(f) {
+    return setTimeout(function() { f({timeRemaining: function() { return 8; }}); }, 50);
+};
+function prefetchLevels() {
+    var zoom = map.getZoom();
+    prefetchQueue = [];
+    [zoom - 1, zoom + 1].forEach(function(z) {
+        if (z < map.getMinZoom() || z > map.getMaxZoom()) {
+            return;
+        }
+        for (var id in renderer._layers) {
+            if (renderer._layers[id] instanceof FastLine) {
+                prefetchQueue.push({line: renderer._layers[id], zoom: z});
+            }
+        }
+    });
+    if (prefetchHandle === null && prefetchQueue.length > 0) {
+        prefetchHandle = whenIdle(prefetchSome);
+    }
+}
+function prefetchSome(deadline) {
+    prefetchHandle = null;
+    while (prefetchQueue.length > 0 && deadline.timeRemaining() > 2) {
+        var next = prefetchQueue.shift();
+        if (next.line._map && next.line._ux) {
+            next.line._level(next.zoom, map.options.crs.scale(next.zoom));
+        }
+    }
+    if (prefetchQueue.length > 0) {
+        prefetchHandle = whenIdle(prefetchSome);
+    }
+}
+map.on('zoomend', prefetchLevels);
+
 // Whether a path or marker waiting in `unmade` still needs its layer: it is
 // still the one held under its id or number and nothing has made one since.
 function stillUnmade(item) {
@@ -1043,6 +1083,7 @@ function makeUnmadeLayers(milliseconds) {
     if (unmadeNext >= unmade.length) {
         unmade = [];
         unmadeNext = 0;
+        prefetchLevels();
     }
     scheduleUnmadeLayers();
 }
