@@ -1442,7 +1442,23 @@ window.movraSetMarkerTitles = function(titles) {
 // Stops: a ringed dot each, its start and length in the tooltip.
 var stopPane = map.createPane('movraStops');
 stopPane.style.zIndex = 450;
-var stopRenderer = L.svg({pane: 'movraStops'});
+// Their layer keeps a margin round the view like the tracks' canvas, and a
+// pan that stays within it leaves it as it is: the browser paints the whole
+// layer again whenever Leaflet moves it to the view, hundreds of stops.
+var StopLayer = L.SVG.extend({
+    _update: function() {
+        var map = this._map, size = map.getSize();
+        if (this._bounds && !map._animatingZoom && this._zoom === map.getZoom() &&
+            this._size && this._size.equals(size) &&
+            this._bounds.contains(map.containerPointToLayerPoint([0, 0])) &&
+            this._bounds.contains(map.containerPointToLayerPoint(size))) {
+            return;
+        }
+        this._size = size;
+        L.SVG.prototype._update.call(this);
+    },
+});
+var stopRenderer = new StopLayer({pane: 'movraStops', padding: 0.5});
 var stopLayer = L.layerGroup().addTo(map);
 var stopCount = 0;
 // stops: [[lat, lon, text], ...]
