@@ -523,10 +523,6 @@ function zoomEasing(t) {
     return 3 * (1 - e) * e * e + e * e * e;
 }
 
-function sameBox(a, b) {
-    return a.min.x === b.min.x && a.min.y === b.min.y && a.max.x === b.max.x && a.max.y === b.max.y;
-}
-
 var PinLayer = L.Layer.extend({
     options: {pane: 'markerPane', padding: 0.5, bubblingMouseEvents: false},
 
@@ -653,7 +649,6 @@ var PinLayer = L.Layer.extend({
         if (!this._map) {
             return;
         }
-        var animation = this._animation;
         this._animation = null;
         var map = this._map, size = map.getSize(), p = this.options.padding;
         var origin = map.getPixelOrigin();
@@ -667,22 +662,12 @@ var PinLayer = L.Layer.extend({
         var min = map.containerPointToLayerPoint(size.multiplyBy(-p)).round();
         var bounds = L.bounds(min, min.add(size.multiplyBy(1 + p * 2)).round());
         var extent = bounds.getSize(), m = L.Browser.retina ? 2 : 1;
-        var sameCanvas = this._bounds !== null && sameBox(this._bounds, bounds) &&
-            this._canvas.width === m * extent.x && this._canvas.height === m * extent.y;
         this._key = key;
         this._bounds = bounds;
-        if (!this._changed && sameCanvas && animation !== null && animation.final &&
-            sameBox(animation.view, view)) {
-            // The zoom's last frame drew the pins in sight where they now stand.
-            this._stale = false;
-            this._paintMarginLater(view);
-            this._hoverAt(this._lastMouse);
-            return;
-        }
         this._changed = false;
         this._stale = false;
         L.DomUtil.setPosition(this._canvas, min);
-        if (!sameCanvas) {
+        if (this._canvas.width !== m * extent.x || this._canvas.height !== m * extent.y) {
             this._canvas.width = m * extent.x;
             this._canvas.height = m * extent.y;
             this._canvas.style.width = extent.x + 'px';
@@ -735,11 +720,9 @@ var PinLayer = L.Layer.extend({
         this._pins.forEach(function(pin) {
             to.set(pin, map._latLngToNewLayerPoint(pin.getLatLng(), e.zoom, e.center).round());
         });
-        // The clock starts with the zoom, as Leaflet's transition does (in the
-        // frame that follows), so that the last frame before the zoom ends
-        // shows the pins where they will stand.
+        // The clock starts with the zoom, as Leaflet's transition does.
         var animation = this._animation = {start: performance.now(), from: from, to: to,
-                                           view: this._view(), final: false};
+                                           view: this._view()};
         var self = this;
         var step = function(time) {
             if (self._animation !== animation) {
@@ -759,7 +742,6 @@ var PinLayer = L.Layer.extend({
             self._paint([animation.view]);
             self._flush();
             self._stale = true;  // the margin is left blank
-            animation.final = t === 1;
             if (t < 1) {
                 requestAnimationFrame(step);
             }
