@@ -75,7 +75,7 @@ var TrackCanvas = L.Canvas.extend({
                             map.containerPointToLayerPoint(map.getSize()).ceil());
         this._sight = view;
         try {
-            L.Canvas.prototype._update.call(this);
+            this._resetCanvas();
         } finally {
             this._sight = null;
         }
@@ -86,6 +86,26 @@ var TrackCanvas = L.Canvas.extend({
                 self._drawMargin(view);
             }
         });
+    },
+
+    // Leaflet's canvas update, but a canvas of the same size is cleared
+    // rather than made anew (setting its size allocates it again).
+    _resetCanvas: function() {
+        L.Renderer.prototype._update.call(this);
+        var b = this._bounds, container = this._container, size = b.getSize();
+        var m = L.Browser.retina ? 2 : 1, ctx = this._ctx;
+        L.DomUtil.setPosition(container, b.min);
+        if (container.width !== m * size.x || container.height !== m * size.y) {
+            container.width = m * size.x;
+            container.height = m * size.y;
+            container.style.width = size.x + 'px';
+            container.style.height = size.y + 'px';
+        } else {
+            ctx.setTransform(1, 0, 0, 1, 0, 0);
+            ctx.clearRect(0, 0, container.width, container.height);
+        }
+        ctx.setTransform(m, 0, 0, m, -m * b.min.x, -m * b.min.y);
+        this.fire('update');
     },
 
     // Lines take the runs in sight, or those on the whole canvas.
