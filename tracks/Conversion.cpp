@@ -153,8 +153,10 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
     }
 
     // One converter serves every step; projecting the previous fix again would
-    // only repeat the number already computed for it.
+    // only repeat the number already computed for it, and so would working out
+    // the terms of a latitude the fix before had too.
     const CoordinateConverter& converter = UtmKGrid();
+    CoordinateConverter::LatitudeMemo lastLatitude;
 
     const std::vector<std::size_t> lengths = TrackLengths(records, trackCutTime);
     std::size_t trackNumber = 0;
@@ -173,6 +175,8 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
     std::vector<Track> newTracks;
     newTracks.reserve(lengths.size());
     TimeCut rule(static_cast<std::int32_t>(records.front().time), trackCutTime);
+    // Asked once: the line of every fix is only made when someone reads it.
+    const bool tracing = TraceEnabled();
     bool havePrevious = false;
     double previousX = 0.0;
     double previousY = 0.0;
@@ -191,16 +195,19 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         if (!HasPosition(record)) {
             continue;  // no position: no distance, no time test, no point, no mark
         }
-        tracef("index : %d, utc:%ld, lat:%f, lon:%f, speed:%d, alt:%f\r\n", static_cast<int>(i),
-               static_cast<long>(point.time), static_cast<double>(point.lat),
-               static_cast<double>(point.lon), static_cast<int>(record.speed),
-               static_cast<double>(point.altitude));
+        if (tracing) {
+            tracef("index : %d, utc:%ld, lat:%f, lon:%f, speed:%d, alt:%f\r\n", static_cast<int>(i),
+                   static_cast<long>(point.time), static_cast<double>(point.lat),
+                   static_cast<double>(point.lon), static_cast<int>(record.speed),
+                   static_cast<double>(point.altitude));
+        }
 
         // The step is counted before the time test, so the step that leads to
         // the first fix of a new track belongs to the track that ends.
         double x = 0.0;
         double y = 0.0;
-        converter.Convert(static_cast<double>(point.lon), static_cast<double>(point.lat), x, y);
+        converter.Convert(static_cast<double>(point.lon), static_cast<double>(point.lat), x, y,
+                          lastLatitude);
         if (havePrevious) {
             const double dx = x - previousX;
             const double dy = y - previousY;
