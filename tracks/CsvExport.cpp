@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/Cp949.h"
 #include "base/FixedText.h"
@@ -57,6 +59,13 @@ char* AppendPadded(char* out, std::int64_t value, int width) {
     return out + width;
 }
 
+// Writes `value` (0 to 99) as two digits.
+char* AppendTwoDigits(char* out, std::int64_t value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
 // "%04d-%02d-%02d,%02d:%02d:%02d" of instants broken down as UTC. The points
 // of a track mostly share their day: the date text is kept for the day last
 // written, and only the time of day is worked out for each point.
@@ -90,17 +99,45 @@ public:
         std::memcpy(out, date_, sizeof date_);
         out += sizeof date_;
         *out++ = ',';
-        out = AppendPadded(out, rest / 3600, 2);
+        const std::int64_t minutes = rest / 60;
+        out = AppendTwoDigits(out, minutes / 60);
         *out++ = ':';
-        out = AppendPadded(out, rest / 60 % 60, 2);
+        out = AppendTwoDigits(out, minutes % 60);
         *out++ = ':';
-        return AppendPadded(out, rest % 60, 2);
+        return AppendTwoDigits(out, rest % 60);
     }
 
 private:
     char date_[10] = {};
     std::int64_t day_ = 0;
     bool haveDay_ = false;
+};
+
+// The row number as a text counted up in place: a row adds one to the last
+// digit, and a carry is one digit more now and then, not a division per digit
+// of every row.
+class RowNumber {
+public:
+    std::string_view text() const {
+        return std::string_view(digits_ + first_, sizeof digits_ - first_);
+    }
+
+    void Next() {
+        std::size_t i = sizeof digits_;
+        while (i > first_ && digits_[i - 1] == '9') {
+            digits_[--i] = '0';
+        }
+        if (i > first_) {
+            ++digits_[i - 1];
+        } else {
+            digits_[--first_] = '1';
+        }
+    }
+
+private:
+    char digits_[24] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                        '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    std::size_t first_ = sizeof digits_ - 1;  // "0"
 };
 
 char* AppendInteger(char* out, unsigned long long value) {
@@ -124,10 +161,12 @@ constexpr std::size_t kMaxRowBytes = 2 * 24 + 2 * 24 + 4 * (kFixedTextRoom + 4);
 template <typename Sink>
 void EmitPath(Sink&& sink, const std::vector<Track>& tracks, bool selectedOnly) {
     sink(kPathHeader);
-    unsigned long long row = 0;
-    std::string block;
-    block.reserve(kBlockBytes + kMaxRowBytes);
-    char line[kMaxRowBytes];
+    // Each row is written straight into the block, which always has room for
+    // one more: no row is copied a second time.
+    std::vector<char> block(kBlockBytes + kMaxRowBytes);
+    char* const blockEnd = block.data() + kBlockBytes;
+    char* out = block.data();
+    RowNumber row;
     DateTimeColumns utc;
     DateTimeColumns korean;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -135,11 +174,17 @@ void EmitPath(Sink&& sink, const std::vector<Track>& tracks, bool selectedOnly) 
         if (selectedOnly && t.selected == 0) {
             continue;
         }
+        char trackColumn[24];
+        char* trackEnd = AppendInteger(trackColumn, i + 1);
+        *trackEnd++ = ',';
+        const auto trackBytes = static_cast<std::size_t>(trackEnd - trackColumn);
         for (const TrackPoint& p : t.points) {
-            char* out = AppendInteger(line, row);
+            const std::string_view number = row.text();
+            std::memcpy(out, number.data(), number.size());
+            out += number.size();
             *out++ = ',';
-            out = AppendInteger(out, i + 1);
-            *out++ = ',';
+            std::memcpy(out, trackColumn, trackBytes);
+            out += trackBytes;
             out = utc.Append(out, p.time);
             *out++ = ',';
             out = korean.Append(out, std::int64_t{p.time} + kKoreanTimeOffset);
@@ -154,16 +199,15 @@ void EmitPath(Sink&& sink, const std::vector<Track>& tracks, bool selectedOnly) 
             out = AppendFixed(out, static_cast<double>(p.speed) / 10.0, 6);
             *out++ = '\r';
             *out++ = '\n';
-            block.append(line, static_cast<std::size_t>(out - line));
-            if (block.size() >= kBlockBytes) {
-                sink(block);
-                block.clear();
+            if (out >= blockEnd) {
+                sink(std::string_view(block.data(), static_cast<std::size_t>(out - block.data())));
+                out = block.data();
             }
-            ++row;
+            row.Next();
         }
     }
-    if (!block.empty()) {
-        sink(block);
+    if (out != block.data()) {
+        sink(std::string_view(block.data(), static_cast<std::size_t>(out - block.data())));
     }
 }
 
