@@ -61,14 +61,60 @@ char* WriteInteger(char* out, u128 value) {
     return out + 19;
 }
 
+void WritePair(char* out, std::uint32_t value) {  // value < 100
+    out[0] = kDigitPairs[value * 2];
+    out[1] = kDigitPairs[value * 2 + 1];
+}
+
+// The integer part of a position, height or speed has at most four digits:
+// those are written without a loop.
+char* WriteIntegerPart(char* out, std::uint64_t value) {
+    if (value < 100) {
+        if (value < 10) {
+            *out = static_cast<char>('0' + value);
+            return out + 1;
+        }
+        WritePair(out, static_cast<std::uint32_t>(value));
+        return out + 2;
+    }
+    if (value < 10000) {
+        const auto v = static_cast<std::uint32_t>(value);
+        if (value < 1000) {
+            *out = static_cast<char>('0' + v / 100);
+            WritePair(out + 1, v % 100);
+            return out + 3;
+        }
+        WritePair(out, v / 100);
+        WritePair(out + 2, v % 100);
+        return out + 4;
+    }
+    return WriteInteger(out, value);
+}
+
+// `value` (below 10^Width, Width at most 9) with leading zeros, in 32-bit
+// arithmetic: pairs from the front, with constant divisors.
+template <int Width>
+void WriteFraction(char* out, std::uint32_t value) {
+    if constexpr (Width % 2 == 1) {
+        constexpr auto kRest = static_cast<std::uint32_t>(kPowersOfTen[Width - 1]);
+        *out++ = static_cast<char>('0' + value / kRest);
+        value %= kRest;
+    }
+    if constexpr (Width >= 2) {
+        constexpr auto kRest = static_cast<std::uint32_t>(kPowersOfTen[(Width / 2) * 2 - 2]);
+        WritePair(out, value / kRest);
+        WriteFraction<(Width / 2) * 2 - 2>(out + 2, value % kRest);
+    }
+}
+
 // `scaled` (a value times 10^Decimals) with its decimal point. A constant
 // divisor becomes a multiplication, and the decimals a fixed run.
 template <int Decimals>
 char* WriteScaled(char* out, std::uint64_t scaled) {
     constexpr std::uint64_t kScale = kPowersOfTen[Decimals];
-    out = WriteInteger(out, scaled / kScale);
+    out = WriteIntegerPart(out, scaled / kScale);
     *out++ = '.';
-    WriteDigits(out, scaled % kScale, Decimals);
+    WriteFraction<Decimals>(out, static_cast<std::uint32_t>(scaled % kScale));
     return out + Decimals;
 }
 
