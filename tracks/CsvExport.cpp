@@ -119,26 +119,31 @@ private:
 // of every row.
 class RowNumber {
 public:
-    std::string_view text() const {
-        return std::string_view(digits_ + first_, sizeof digits_ - first_);
-    }
+    // The text is copied with all its room (a row count has at most 20
+    // digits): a copy of known size, not a call.
+    static constexpr std::size_t kRoom = 24;
+
+    const char* data() const { return digits_; }
+    std::size_t size() const { return length_; }
 
     void Next() {
-        std::size_t i = sizeof digits_;
-        while (i > first_ && digits_[i - 1] == '9') {
+        std::size_t i = length_;
+        while (i > 0 && digits_[i - 1] == '9') {
             digits_[--i] = '0';
         }
-        if (i > first_) {
+        if (i > 0) {
             ++digits_[i - 1];
-        } else {
-            digits_[--first_] = '1';
+            return;
         }
+        // All nines became zeros: a one in front.
+        std::memmove(digits_ + 1, digits_, length_);
+        digits_[0] = '1';
+        ++length_;
     }
 
 private:
-    char digits_[24] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
-                        '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-    std::size_t first_ = sizeof digits_ - 1;  // "0"
+    char digits_[kRoom] = {'0'};
+    std::size_t length_ = 1;
 };
 
 char* AppendInteger(char* out, unsigned long long value) {
@@ -176,7 +181,7 @@ public:
         const auto length = static_cast<std::size_t>(end - out);
         have_ = length <= kTextRoom;
         if (have_) {
-            std::memcpy(text_, out, length);
+            std::memcpy(text_, out, kTextRoom);
             length_ = length;
             bits_ = bits;
         }
@@ -218,16 +223,16 @@ void EmitPath(Sink&& sink, const std::vector<Track>& tracks, bool selectedOnly) 
         if (selectedOnly && t.selected == 0) {
             continue;
         }
-        char trackColumn[24];
+        // The track's column, with its comma, copied with all its room.
+        char trackColumn[RowNumber::kRoom] = {};
         char* trackEnd = AppendInteger(trackColumn, i + 1);
         *trackEnd++ = ',';
         const auto trackBytes = static_cast<std::size_t>(trackEnd - trackColumn);
         for (const TrackPoint& p : t.points) {
-            const std::string_view number = row.text();
-            std::memcpy(out, number.data(), number.size());
-            out += number.size();
+            std::memcpy(out, row.data(), RowNumber::kRoom);
+            out += row.size();
             *out++ = ',';
-            std::memcpy(out, trackColumn, trackBytes);
+            std::memcpy(out, trackColumn, sizeof trackColumn);
             out += trackBytes;
             out = utc.Append(out, p.time);
             *out++ = ',';
