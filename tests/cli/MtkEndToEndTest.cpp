@@ -34,12 +34,13 @@ using testing::ScratchDir;
 class GenericLogger {
 public:
     GenericLogger(const std::string& link, emulator::GenericMtkOptions options,
-                  emulator::FaultPlan faults = {})
+                  emulator::FaultPlan faults = {}, bool chatter = false)
         : drive_(emulator::MakeDemoDrive({})) {
         emulator::EmulatorConfig config;
         config.model = emulator::LoggerModel::GenericMtk;
         config.generic = options;
         config.faults = faults;
+        config.chatter = chatter;
         emulator_ = std::make_unique<emulator::LoggerEmulator>(config, drive_);
         server_ = std::make_unique<emulator::PtyServer>(*emulator_,
                                                         emulator::PtyServerOptions{link, false});
@@ -204,6 +205,20 @@ TEST_F(MtkEndToEnd, TheSearchFindsAGenericLoggerUnlessSwitchedOff) {
     const ProcessResult off = Movra({"read", "--no-geocode", "--json"}, options);
     EXPECT_EQ(off.exitCode, 1);
     EXPECT_NE(off.err.find(kNoDeviceText), std::string::npos) << off.err;
+}
+
+// A real MediaTek logger sends position sentences every second from the
+// moment its port is opened, garbled at 38400 bit/s: the $PHLX and $PTSI
+// passes pass it over, the $PMTK605 pass finds it, and the read goes through
+// the talk.
+TEST_F(MtkEndToEnd, ALoggerThatTalksUnaskedIsFoundAndRead) {
+    GenericLogger logger(Link(), emulator::GenericMtkOptions{}, {}, true);
+    ProcessOptions options;
+    options.set["MOVRA_EXTRA_PORTS"] = Link();
+    const ProcessResult found = Movra({"read", "--no-geocode", "--json", "--trace"}, options);
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(JsonLines(found.out).size(), emulator::SplitTrips(logger.drive()).size());
+    EXPECT_NE(found.err.find("firmware release \"AXN_1.30\""), std::string::npos);
 }
 
 TEST_F(MtkEndToEnd, EraseAfterConfirmationEmptiesTheLogger) {
