@@ -1,8 +1,10 @@
 #include "app/LibrarySync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "app/TrackFiles.h"
 
@@ -120,6 +122,37 @@ void LibrarySync::Adopted(std::size_t first, const std::vector<TripId>& trips) {
     for (std::size_t i = first; i < document_.tracks().size() && i - first < trips.size(); ++i) {
         keeper_->Adopt(document_.IdAt(i), trips[i - first], document_.tracks()[i]);
     }
+}
+
+std::optional<TripLibraryView::Log> LibrarySync::StoredLogOf(const std::vector<Track>& tracks,
+                                                             const LogHeader& header) {
+    if (keeper_ == nullptr || keeper_->Library() == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<CalendarDate> first;
+    std::optional<CalendarDate> last;
+    for (const Track& track : tracks) {
+        // "YYYY-MM-DD HH:MM:SS", local time
+        const std::optional<CalendarDate> start =
+            ParseDate(std::string_view(track.startTime).substr(0, 10));
+        const std::optional<CalendarDate> end =
+            ParseDate(std::string_view(track.endTime).substr(0, 10));
+        for (const auto& day : {start, end}) {
+            if (day) {
+                first = first ? std::min(*first, *day) : *day;
+                last = last ? std::max(*last, *day) : *day;
+            }
+        }
+    }
+    const std::optional<Vehicle> vehicle = keeper_->CurrentVehicle();
+    if (!first || !vehicle) {
+        return std::nullopt;
+    }
+    const std::optional<LogPeriod> period = LogPeriod::Dates(*first, *last);
+    if (!period) {
+        return std::nullopt;
+    }
+    return TripLibraryView(*keeper_).MakeLog(vehicle->id, *period, header);
 }
 
 std::string LibrarySync::EraseNote() {

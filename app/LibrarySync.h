@@ -21,6 +21,7 @@
 #include "app/SettingsStore.h"
 #include "app/TrackDocument.h"
 #include "app/TripKeeper.h"
+#include "app/TripLibraryView.h"
 #include "library/TripLibrary.h"
 #include "tracks/FileLoad.h"
 #include "tracks/Track.h"
@@ -72,6 +73,16 @@ public:
     std::optional<LibraryResult<std::vector<Track>>> LoadStored(const std::vector<TripId>& trips);
     // The tracks from `first` on are the stored `trips` (same order).
     void Adopted(std::size_t first, const std::vector<TripId>& trips);
+
+    // ---- The tax log ----
+
+    // The business-vehicle log of every stored trip of the current vehicle
+    // on the days `tracks` cover (the first start's day to the last end's),
+    // the odometer chain continued from every earlier trip, with its warnings
+    // or the message why it could not be made; nothing without a library or
+    // when no track has a time.
+    std::optional<TripLibraryView::Log> StoredLogOf(const std::vector<Track>& tracks,
+                                                    const LogHeader& header);
 
     // ---- The questions' extra lines ----
 

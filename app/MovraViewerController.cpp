@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/LibrarySettings.h"
 #include "tracks/Conversion.h"
 #include "tracks/MapCalls.h"
 
@@ -121,8 +122,8 @@ void MovraViewerController::SaveLogFileCommand() {
 bool MovraViewerController::SaveTracks(const std::string& path, SaveFormat format,
                                        bool selectedOnly) {
     const TrackFileSave save = SaveTrackFile(
-        path, format, document_.tracks(), settings_.record(),
-        [&] { return MakeVehicleLog(selectedOnly); }, selectedOnly);
+        path, format, document_.tracks(), settings_.record(), [&] { return TaxLog(selectedOnly); },
+        selectedOnly);
     lastFilePath_ = save.path;
     if (!save.result) {
         return false;
@@ -180,7 +181,30 @@ void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
 void MovraViewerController::PrintCommand() {
     // The driving record shows the ticked tracks; the tax log lists every
     // trip, whatever is ticked.
-    services_.ui.ShowReports(document_.tracks(), settings_.record(), MakeVehicleLog(false));
+    services_.ui.ShowReports(document_.tracks(), settings_.record(), TaxLog(false));
+}
+
+VehicleLog MovraViewerController::TaxLog(bool selectedOnly) {
+    if (!selectedOnly) {
+        // The tax log lists every trip of its period: with the library, every
+        // stored trip of the days the open tracks cover, whatever else was
+        // read or loaded on them before.
+        std::optional<TripLibraryView::Log> stored =
+            library_.StoredLogOf(document_.tracks(), LogHeaderFromSettings(settings_.extended()));
+        if (stored) {
+            for (const std::string& warning : stored->warnings) {
+                services_.ui.ShowMessage(warning, kLibraryCaption, MessageIcon::Warning,
+                                         MessageButtons::Ok);
+            }
+            if (stored->log) {
+                return std::move(*stored->log);
+            }
+            // Made from the open tracks instead, after saying why.
+            services_.ui.ShowMessage(stored->problem, kLibraryCaption, MessageIcon::Warning,
+                                     MessageButtons::Ok);
+        }
+    }
+    return MakeVehicleLog(selectedOnly);
 }
 
 VehicleLog MovraViewerController::MakeVehicleLog(bool selectedOnly) const {

@@ -225,6 +225,10 @@ public:
     // The business-vehicle log of the tracks (the ticked ones with
     // `selectedOnly`) with the settings in memory.
     VehicleLog MakeVehicleLog(bool selectedOnly) const;
+    // The log the window prints and saves: of every trip, from the library
+    // when there is one (LibrarySync::StoredLogOf, its warnings shown);
+    // otherwise, and for only the ticked tracks, MakeVehicleLog.
+    VehicleLog TaxLog(bool selectedOnly);
     const LoggerProtocol& protocol() const { return session_.protocol(); }
     const DeviceSessionSupervisor& supervisor() const { return session_.supervisor(); }
     // The index of the track whose addresses are being looked up.
