@@ -7,21 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/Messages.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/Fix.h"
 #include "emulator/LoggerEmulator.h"
-#include "emulator/PtyServer.h"
 #include "support/Process.h"
 #include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ServedLogger.h"
 
 namespace movra {
 namespace {
@@ -31,42 +28,24 @@ using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::ScratchDir;
 
-class GenericLogger {
+emulator::EmulatorConfig GenericConfig(emulator::GenericMtkOptions options,
+                                       emulator::FaultPlan faults, bool chatter) {
+    emulator::EmulatorConfig config;
+    config.model = emulator::LoggerModel::GenericMtk;
+    config.generic = options;
+    config.faults = faults;
+    config.chatter = chatter;
+    return config;
+}
+
+// A generic MediaTek logger at `link`, served until the object goes.
+class GenericLogger : public testing::ServedLogger {
 public:
     GenericLogger(const std::string& link, emulator::GenericMtkOptions options,
                   emulator::FaultPlan faults = {}, bool chatter = false)
-        : drive_(emulator::MakeDemoDrive({})) {
-        emulator::EmulatorConfig config;
-        config.model = emulator::LoggerModel::GenericMtk;
-        config.generic = options;
-        config.faults = faults;
-        config.chatter = chatter;
-        emulator_ = std::make_unique<emulator::LoggerEmulator>(config, drive_);
-        server_ = std::make_unique<emulator::PtyServer>(*emulator_,
-                                                        emulator::PtyServerOptions{link, false});
-        std::string error;
-        const bool opened = server_->Open(error);
-        EXPECT_TRUE(opened) << error;
-        if (opened) {
-            thread_ = std::thread([this] { server_->Serve(stop_); });
-        }
+        : ServedLogger(GenericConfig(options, faults, chatter), emulator::MakeDemoDrive({}), link) {
+        EXPECT_TRUE(opened()) << error();
     }
-    ~GenericLogger() { Stop(); }
-    void Stop() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    const emulator::LoggerEmulator& state() const { return *emulator_; }
-    const emulator::FixList& drive() const { return drive_; }
-
-private:
-    emulator::FixList drive_;
-    std::unique_ptr<emulator::LoggerEmulator> emulator_;
-    std::unique_ptr<emulator::PtyServer> server_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 class MtkEndToEnd : public ::testing::Test {
