@@ -38,6 +38,15 @@ void AddressChain::LookUpNext() {
         Finish();
         return;
     }
+    if (services_.addresses == nullptr) {
+        // Nothing to look up: one turn of a worker, and every track waiting
+        // keeps the addresses it has, in list order, as a lookup of each would
+        // have left it, without a worker's round trip a track.
+        jobs_.Run([this, chain = chain_](const JobOwner::Report& report, const std::atomic<bool>&) {
+            report([this, chain] { KeepAddressesAsTheyAre(chain); });
+        });
+        return;
+    }
     const Track& track = document_.tracks()[index];
     AddressRequest request = MakeAddressRequest(track);
     // Without a lookup service the track keeps whatever addresses it has.
@@ -73,6 +82,24 @@ void AddressChain::Answered(std::uint64_t chain, std::uint64_t trackId, AddressR
     }
     services_.progress.display().SetAddressPos(static_cast<int>(NextPending()));
     LookUpNext();
+}
+
+void AddressChain::KeepAddressesAsTheyAre(std::uint64_t chain) {
+    // What Answered does for each track, with the answer the track's own
+    // addresses; an answer that ends or supersedes the chain stops it.
+    while (chain == chain_ && running_) {
+        const std::size_t index = NextPending();
+        index_ = static_cast<int>(index);
+        if (index >= document_.tracks().size()) {
+            Finish();
+            return;
+        }
+        pending_.erase(document_.IdAt(index));
+        if (answered_) {
+            answered_(static_cast<int>(index));
+        }
+        services_.progress.display().SetAddressPos(static_cast<int>(NextPending()));
+    }
 }
 
 void AddressChain::Finish() {

@@ -51,6 +51,9 @@ public:
 private:
     void LookUpNext();
     void Answered(std::uint64_t chain, std::uint64_t trackId, AddressRequest request);
+    // Without a lookup service: every track still waiting is answered with
+    // the addresses it has.
+    void KeepAddressesAsTheyAre(std::uint64_t chain);
     void Finish();
     // The first track in list order still waiting for its lookup; the number
     // of tracks when none is.

@@ -199,9 +199,15 @@ void DeviceSessionSupervisor::AnswerWaitExpired() {
     host_.OnSessionEnded(SessionOutcome::NoDevice);
 }
 
+bool DeviceSessionSupervisor::OnlyIdentificationAnswers() const {
+    return GenericPhase() || genericSearch_;
+}
+
 void DeviceSessionSupervisor::OnBytesArrived() {
-    if (GenericPhase() && waitingForAnswer_) {
-        return;  // position sentences are no answer; a $PMTK705 is (OnLoggerIdentified)
+    if (waitingForAnswer_ && OnlyIdentificationAnswers()) {
+        // Position sentences are no answer (nor are they, garbled, at the
+        // wrong speed); the logger's product answer is (OnLoggerIdentified).
+        return;
     }
     services_.timers.KillTimer(kTimerAnswerWait);
     if (waitingForAnswer_) {
@@ -211,7 +217,7 @@ void DeviceSessionSupervisor::OnBytesArrived() {
 }
 
 void DeviceSessionSupervisor::OnLoggerIdentified() {
-    if (GenericPhase() && waitingForAnswer_) {
+    if (waitingForAnswer_ && OnlyIdentificationAnswers()) {
         services_.timers.KillTimer(kTimerAnswerWait);
         waitingForAnswer_ = false;
         conversing_ = true;

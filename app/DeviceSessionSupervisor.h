@@ -11,8 +11,11 @@
 //
 // When neither finds a logger and the generic search is on, every port is
 // asked for its MediaTek firmware release ($PMTK605) at 115200 and then at
-// 38400 bit/s; only a $PMTK705 answer ends that wait, since these loggers
-// (and plain GPS receivers) send position sentences all the time.
+// 38400 bit/s; only a $PMTK705 answer ends that wait. These loggers (and plain
+// GPS receivers) send position sentences all the time, at their own speed and,
+// garbled, at the other: so with the generic search on, the $PHLX and $PTSI
+// waits too end only with a product answer, not with the first bytes, and a
+// port that only chatters is passed over like a silent one.
 //
 // The search is a chain of one-shot timers (ids 1 to 6, TimerService.h) on the
 // UI thread, so it never overlaps the controller's event handling.
@@ -80,8 +83,8 @@ public:
     // Timers 1 to 6; other ids are ignored.
     void OnTimer(int id);
 
-    // The serial receive path: the first bytes end the answer wait (not in the
-    // generic search, where only an identified logger does).
+    // The serial receive path: the first bytes end the answer wait (not with
+    // the generic search on, where only an identified logger does).
     void OnBytesArrived();
 
     // The logger has said what it is (ProductIdentified).
@@ -112,6 +115,8 @@ public:
 private:
     void Attempt(int timerId, int speed);
     bool GenericPhase() const;
+    // True when only a product answer ends the answer wait.
+    bool OnlyIdentificationAnswers() const;
     // Moves the search on to its next phase from the first candidate; false
     // when there is none left.
     bool NextPhase();

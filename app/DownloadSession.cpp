@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <utility>
 
 #include "app/Messages.h"
+#include "base/Trace.h"
 #include "protocol/MtkDecoder.h"
 #include "protocol/Sentence.h"
+#include "tracks/WeekRollover.h"
 
 namespace movra {
 
@@ -259,7 +262,31 @@ void DownloadSession::OnDownloadComplete() {
     if (services_.observer != nullptr) {
         services_.observer->OnHistoryDownloadComplete(protocol_.histories(), protocol_.records());
     }
-    host_.OnHistoriesRead(protocol_.records());
+    // Every logger read comes through here or OnDecodeDone: the fixes a
+    // firmware dated 1024 weeks early are moved before they become tracks.
+    const std::optional<std::vector<DecodedRecord>> corrected = Corrected(protocol_.records());
+    host_.OnHistoriesRead(corrected ? *corrected : protocol_.records());
+}
+
+std::optional<std::vector<DecodedRecord>> DownloadSession::Corrected(
+    const std::vector<DecodedRecord>& records) const {
+    if (!weekRollover_) {
+        return std::nullopt;
+    }
+    const std::int64_t reference = rolloverReference_ != 0
+                                       ? rolloverReference_
+                                       : static_cast<std::int64_t>(std::time(nullptr));
+    std::size_t moved = 0;
+    std::optional<std::vector<DecodedRecord>> corrected =
+        movra::CorrectWeekRollover(records, reference, moved);
+    tracef("GPS week rollover: %zu of %zu fixes moved 1024 weeks later\r\n", moved, records.size());
+    return corrected;
+}
+
+std::vector<DecodedRecord> DownloadSession::CorrectWeekRollover(
+    std::vector<DecodedRecord> records) const {
+    std::optional<std::vector<DecodedRecord>> corrected = Corrected(records);
+    return corrected ? std::move(*corrected) : std::move(records);
 }
 
 void DownloadSession::OnMtkReadDone() {
@@ -306,7 +333,7 @@ void DownloadSession::OnDecodeDone(std::vector<DecodedRecord> decoded) {
         host_.OnSessionEnded(SessionOutcome::NothingStored);
         return;
     }
-    host_.OnMemoryDecoded(std::move(decoded));
+    host_.OnMemoryDecoded(CorrectWeekRollover(std::move(decoded)));
 }
 
 void DownloadSession::OnBytesArrived(const std::uint8_t* data, std::size_t count) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,14 @@ public:
     void SetPortMode(bool autoFindPort, const std::string& manualPort);
     // Whether the port search goes on to generic MediaTek loggers.
     void SetGenericSearch(bool on);
+    // Whether fixes a firmware dated 1024 weeks early are moved before they
+    // go to the host (GPS_WEEK_ROLLOVER), and the time they are measured
+    // against (seconds since 1970; 0: the time of each correction).
+    void SetWeekRollover(bool on) { weekRollover_ = on; }
+    void SetRolloverReference(std::int64_t reference) { rolloverReference_ = reference; }
+    // `records` corrected as a read's are (unchanged when the correction is
+    // off); for fixes read from a logger by other means.
+    std::vector<DecodedRecord> CorrectWeekRollover(std::vector<DecodedRecord> records) const;
 
     // Searches for a logger to read or erase. A conversation still going is
     // abandoned, with what it showed.
@@ -111,6 +120,10 @@ private:
     void OnDecodeDone(std::vector<DecodedRecord> decoded);
     void WriteSentence(std::string_view sentence);
     void AbandonConversation();
+    // The records with the rolled-over fixes moved (the count goes to the
+    // trace), or nothing when they are to be used as they are.
+    std::optional<std::vector<DecodedRecord>> Corrected(
+        const std::vector<DecodedRecord>& records) const;
 
     Services services_;
     Host& host_;
@@ -121,6 +134,8 @@ private:
     bool listening_ = false;
     bool waitShown_ = false;  // the erase or memory read wait window is up
     int decodersRunning_ = 0;
+    bool weekRollover_ = true;
+    std::int64_t rolloverReference_ = 0;
 };
 
 }  // namespace movra

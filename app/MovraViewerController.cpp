@@ -1,16 +1,12 @@
 #include "app/MovraViewerController.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
-#include "base/Trace.h"
+#include "app/LibrarySettings.h"
 #include "tracks/Conversion.h"
 #include "tracks/MapCalls.h"
-#include "tracks/WeekRollover.h"
 
 namespace movra {
 
@@ -22,6 +18,7 @@ MovraViewerController::MovraViewerController(Services services)
                                          services.ui, progress_, services.wait, services.ports,
                                          services.drives, services.observer},
                document_.model(), *this),
+      library_(services.trips, document_),
       addresses_(
           AddressChain::Services{services.workers, progress_, services.addresses}, document_,
           [this] { OnAddressesDone(); }, [this](int index) { OnTrackAddressesFound(index); }),
@@ -35,7 +32,9 @@ void MovraViewerController::SetUp() {
     services_.ui.SetCaption(kProgramCaption);
     session_.SetPortMode(settings_.AutoFindPort(), settings_.ManualPort());
     settings_.Load();
+    library_.Configure(settings_);
     session_.SetGenericSearch(settings_.extended().mtkSearch);
+    session_.SetWeekRollover(settings_.extended().weekRollover);
     placesPath_ = PlaceMemoryFilePath();
     places_.Load(placesPath_);
     ConfigureAddressLookup();
@@ -56,9 +55,9 @@ void MovraViewerController::ReadLogCommand() {
 
 void MovraViewerController::EraseLogCommand() {
     std::string question = kEraseQuestionText;
-    if (TripKeeper* keeper = tripKeeper()) {
+    if (library_.keeper() != nullptr) {
         // Erasing is where a year is lost: say whether the last read is kept.
-        question += "\n\n" + keeper->EraseNote();
+        question += "\n\n" + library_.EraseNote();
     }
     const MessageAnswer answer = services_.ui.ShowMessage(question, kApplicationName,
                                                           MessageIcon::None, MessageButtons::YesNo);
@@ -123,8 +122,8 @@ void MovraViewerController::SaveLogFileCommand() {
 bool MovraViewerController::SaveTracks(const std::string& path, SaveFormat format,
                                        bool selectedOnly) {
     const TrackFileSave save = SaveTrackFile(
-        path, format, document_.tracks(), settings_.record(),
-        [&] { return MakeVehicleLog(selectedOnly); }, selectedOnly);
+        path, format, document_.tracks(), settings_.record(), [&] { return TaxLog(selectedOnly); },
+        selectedOnly);
     lastFilePath_ = save.path;
     if (!save.result) {
         return false;
@@ -169,18 +168,43 @@ bool MovraViewerController::SaveSettings(const SettingsChoice& choice) {
 
 void MovraViewerController::ApplySettings(const SettingsChoice& choice) {
     settings_.Apply(choice);
+    library_.Configure(settings_);
     // The manual port only changes when the manual option was chosen.
     const std::string manualPort =
         choice.autoFindPort ? session_.supervisor().manualPort() : choice.manualPort;
     session_.SetPortMode(choice.autoFindPort, manualPort);
     session_.SetGenericSearch(settings_.extended().mtkSearch);
+    session_.SetWeekRollover(settings_.extended().weekRollover);
     ConfigureAddressLookup();
 }
 
 void MovraViewerController::PrintCommand() {
     // The driving record shows the ticked tracks; the tax log lists every
     // trip, whatever is ticked.
-    services_.ui.ShowReports(document_.tracks(), settings_.record(), MakeVehicleLog(false));
+    services_.ui.ShowReports(document_.tracks(), settings_.record(), TaxLog(false));
+}
+
+VehicleLog MovraViewerController::TaxLog(bool selectedOnly) {
+    if (!selectedOnly) {
+        // The tax log lists every trip of its period: with the library, every
+        // stored trip of the days the open tracks cover, whatever else was
+        // read or loaded on them before.
+        std::optional<TripLibraryView::Log> stored =
+            library_.StoredLogOf(document_.tracks(), LogHeaderFromSettings(settings_.extended()));
+        if (stored) {
+            for (const std::string& warning : stored->warnings) {
+                services_.ui.ShowMessage(warning, kLibraryCaption, MessageIcon::Warning,
+                                         MessageButtons::Ok);
+            }
+            if (stored->log) {
+                return std::move(*stored->log);
+            }
+            // Made from the open tracks instead, after saying why.
+            services_.ui.ShowMessage(stored->problem, kLibraryCaption, MessageIcon::Warning,
+                                     MessageButtons::Ok);
+        }
+    }
+    return MakeVehicleLog(selectedOnly);
 }
 
 VehicleLog MovraViewerController::MakeVehicleLog(bool selectedOnly) const {
@@ -195,7 +219,7 @@ void MovraViewerController::DecodeMemoryImage(std::vector<std::uint8_t> image,
 
 void MovraViewerController::ConvertDownloadedRecords(std::vector<DecodedRecord> records) {
     ConfirmAndClear();
-    ConvertLogToTracks(records);
+    ConvertLogToTracks(session_.CorrectWeekRollover(std::move(records)));
 }
 
 // ---- Views reporting back ----
@@ -245,15 +269,13 @@ void MovraViewerController::OnMergeConfirmed(const std::vector<int>& ticked) {
     if (ticked.size() < 2) {
         return;
     }
-    KeepAddresses();  // the parts' addresses, before they go
+    library_.KeepAddresses();  // the parts' addresses, before they go
     const std::optional<TrackDocument::Merged> merged = document_.Merge(ticked);
     if (!merged) {
         return;
     }
     addresses_.Merged(merged->goneIds, merged->mergedId);
-    if (TripKeeper* keeper = tripKeeper()) {
-        keeper->Merged(merged->goneIds, merged->mergedId, document_.tracks().back());
-    }
+    library_.Merged(*merged);
     ShowOnMap([] { return std::vector<std::string>{ClearCall()}; });
     FillPanel();
     DrawOnMap([&] { return DrawingSequence(document_.tracks(), DrawOptions{}); });
@@ -273,20 +295,14 @@ void MovraViewerController::OnTrackFocused(int index) {
 
 void MovraViewerController::OnTrackUsageEdited(int index, const std::string& usage) {
     if (document_.SetUsage(index, usage)) {
-        if (TripKeeper* keeper = tripKeeper()) {
-            keeper->LabelsEdited(document_.IdAt(static_cast<std::size_t>(index)), usage,
-                                 std::nullopt);
-        }
+        library_.LabelsEdited(index, usage, std::nullopt);
         RememberPlaces(index);
     }
 }
 
 void MovraViewerController::OnTrackPurposeEdited(int index, const std::string& purpose) {
     if (document_.SetPurpose(index, purpose)) {
-        if (TripKeeper* keeper = tripKeeper()) {
-            keeper->LabelsEdited(document_.IdAt(static_cast<std::size_t>(index)), std::nullopt,
-                                 purpose);
-        }
+        library_.LabelsEdited(index, std::nullopt, purpose);
         RememberPlaces(index);
     }
 }
@@ -336,7 +352,9 @@ void MovraViewerController::OnHistoriesRead(const std::vector<DecodedRecord>& re
 }
 
 void MovraViewerController::OnMemoryDecoded(std::vector<DecodedRecord> records) {
-    ConvertDownloadedRecords(std::move(records));
+    // Corrected by the session already.
+    ConfirmAndClear();
+    ConvertLogToTracks(records);
 }
 
 void MovraViewerController::OnSessionEnded(SessionOutcome outcome) {
@@ -345,29 +363,12 @@ void MovraViewerController::OnSessionEnded(SessionOutcome outcome) {
 
 void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>& records) {
     const std::size_t firstNewTrack = document_.tracks().size();
-    // Every logger read and memory decode comes here: the fixes a firmware
-    // dated 1024 weeks early are moved before they become tracks.
-    std::optional<std::vector<DecodedRecord>> corrected;
-    if (settings_.extended().weekRollover) {
-        const std::int64_t reference = rolloverReference_ != 0
-                                           ? rolloverReference_
-                                           : static_cast<std::int64_t>(std::time(nullptr));
-        std::size_t moved = 0;
-        corrected = CorrectWeekRollover(records, reference, moved);
-        tracef("GPS week rollover: %zu of %zu fixes moved 1024 weeks later\r\n", moved,
-               records.size());
-    }
-    const ConversionResult result =
-        movra::ConvertLogToTracks(document_.model(), corrected ? *corrected : records,
-                                  settings_.record().trackCutTime, settings_.extended().split);
+    const ConversionResult result = movra::ConvertLogToTracks(
+        document_.model(), records, settings_.record().trackCutTime, settings_.extended().split);
     document_.IdentifyNewTracks();
     FillFromPlaces(firstNewTrack);
-    if (TripKeeper* keeper = tripKeeper(); keeper != nullptr && result.tracksAdded > 0) {
-        const std::string& model = session_.protocol().reportedModel();
-        const bool kept = KeepNewTracks(
-            firstNewTrack, TripSource{SourceKind::Logger, model.empty() ? "logger" : model, 0});
-        keeper->NoteLoggerRead(std::span<const Track>(document_.tracks()).subspan(firstNewTrack),
-                               kept);
+    if (result.tracksAdded > 0) {
+        library_.LoggerRead(firstNewTrack, session_.protocol().reportedModel());
     }
     if (result.tracksAdded == 0) {
         // Nothing to look up or show; the download's progress display must
@@ -388,10 +389,7 @@ void MovraViewerController::ConvertLogToTracks(const std::vector<DecodedRecord>&
 }
 
 void MovraViewerController::OnTrackAddressesFound(int index) {
-    if (TripKeeper* keeper = tripKeeper(); keeper != nullptr && document_.ValidIndex(index)) {
-        const auto at = static_cast<std::size_t>(index);
-        keeper->AddressesKnown(document_.IdAt(at), document_.tracks()[at]);
-    }
+    library_.AddressesFound(index);
     if (services_.views != nullptr && document_.ValidIndex(index)) {
         services_.views->ShowTrackAddresses(index,
                                             document_.tracks()[static_cast<std::size_t>(index)]);
@@ -401,23 +399,14 @@ void MovraViewerController::OnTrackAddressesFound(int index) {
 void MovraViewerController::OnAddressesDone() {
     // The panel and the map have the tracks already; the user's ticks and
     // edits since then stay as they are.
-    KeepAddresses();
+    library_.KeepAddresses();
     NotifyEnded(SessionOutcome::TracksReady);
 }
 
 void MovraViewerController::OnDriveFileRead(Track track) {
     document_.tracks().push_back(std::move(track));
     document_.IdentifyNewTracks();
-    if (tripKeeper() != nullptr) {
-        const std::vector<LogFileEntry>& files = document_.model().driveFiles;
-        // The drive's root: "<root>/track/<file>".
-        const std::string root =
-            files.empty()
-                ? std::string()
-                : std::filesystem::path(files.front().path).parent_path().parent_path().string();
-        KeepNewTracks(document_.tracks().size() - 1,
-                      TripSource{SourceKind::Drive, root.empty() ? "logger drive" : root, 0});
-    }
+    library_.DriveFileRead(document_.model().driveFiles);
 }
 
 void MovraViewerController::OnDriveFilesLoaded(const std::vector<std::string>& problems,
@@ -455,6 +444,7 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     // (its track cut time included); the settings file itself is not written.
     if (result.settings) {
         settings_.TakeRecordOfLoadedFile(*result.settings);
+        library_.Configure(settings_);
     }
     // Drawn with the numbers the tracks get now: another load may have
     // finished while this one ran.
@@ -465,19 +455,7 @@ void MovraViewerController::OnFileLoaded(LoadResult result, bool waitShown) {
     }
     const std::size_t firstLoaded = document_.tracks().size();
     document_.AppendLoaded(std::move(result.tracks));
-    if (tripKeeper() != nullptr && !result.path.empty()) {
-        std::int64_t modified = 0;
-        std::error_code error;
-        const auto time = std::filesystem::last_write_time(result.path, error);
-        if (!error) {
-            modified = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::file_clock::to_sys(time).time_since_epoch())
-                           .count();
-        }
-        KeepNewTracks(firstLoaded,
-                      TripSource{IsGpxFileName(result.path) ? SourceKind::Gpx : SourceKind::LogFile,
-                                 std::filesystem::path(result.path).filename().string(), modified});
-    }
+    library_.FileLoaded(firstLoaded, result.path);
     if (!document_.tracks().empty()) {
         FillPanel();
     }
@@ -498,16 +476,9 @@ void MovraViewerController::ConfirmAndClear() {
         return;
     }
     std::string question = kConfirmClearText;
-    if (TripKeeper* keeper = tripKeeper();
-        keeper != nullptr && document_.HasUnsavedWork(ReadingFromLogger())) {
+    if (library_.ClearLosesWork(document_.HasUnsavedWork(ReadingFromLogger()))) {
         // Work that is neither saved nor in the library goes with a Yes.
-        bool allKept = true;
-        for (std::size_t i = 0; allKept && i < document_.tracks().size(); ++i) {
-            allKept = keeper->TripOf(document_.IdAt(i)).has_value();
-        }
-        if (!allKept) {
-            question += "\n\n" + std::string(kClearLosesChangesText);
-        }
+        question += "\n\n" + std::string(kClearLosesChangesText);
     }
     const MessageAnswer answer = services_.ui.ShowMessage(question, kApplicationName,
                                                           MessageIcon::None, MessageButtons::YesNo);
@@ -519,11 +490,9 @@ void MovraViewerController::ConfirmAndClear() {
 void MovraViewerController::ClearTracks() {
     // Lookups still out are for tracks that are gone: the chain ends here, and
     // its answers land nowhere.
-    KeepAddresses();  // those that came before the chain ends
+    library_.KeepAddresses();  // those that came before the chain ends
     addresses_.End();
-    if (TripKeeper* keeper = tripKeeper()) {
-        keeper->Forget();
-    }
+    library_.Cleared();
     document_.Clear();
     if (services_.views != nullptr) {
         services_.views->ClearTrackList();
@@ -532,38 +501,6 @@ void MovraViewerController::ClearTracks() {
 }
 
 // ---- The trip library ----
-
-TripKeeper* MovraViewerController::tripKeeper() {
-    if (services_.trips != nullptr) {
-        services_.trips->Configure(settings_.extended(), settings_.record(),
-                                   settings_.File().path());
-    }
-    return services_.trips;
-}
-
-bool MovraViewerController::KeepNewTracks(std::size_t first, const TripSource& source) {
-    TripKeeper* keeper = tripKeeper();
-    const std::vector<Track>& tracks = document_.tracks();
-    if (keeper == nullptr || first >= tracks.size()) {
-        return false;
-    }
-    std::vector<std::uint64_t> ids;
-    for (std::size_t i = first; i < tracks.size(); ++i) {
-        ids.push_back(document_.IdAt(i));
-    }
-    return keeper->Import(std::span<const Track>(tracks).subspan(first), ids, source).has_value();
-}
-
-void MovraViewerController::KeepAddresses() {
-    TripKeeper* keeper = tripKeeper();
-    if (keeper == nullptr) {
-        return;
-    }
-    const std::vector<Track>& tracks = document_.tracks();
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        keeper->AddressesKnown(document_.IdAt(i), tracks[i]);
-    }
-}
 
 bool MovraViewerController::SwitchVehicle(const Vehicle& vehicle) {
     const SettingsForm shown = settings_.Form();
@@ -581,12 +518,14 @@ bool MovraViewerController::SwitchVehicle(const Vehicle& vehicle) {
 }
 
 void MovraViewerController::OpenStoredTrips(const std::vector<TripId>& trips) {
-    TripKeeper* keeper = tripKeeper();
-    TripLibrary* library = keeper != nullptr ? keeper->Library() : nullptr;
-    if (library == nullptr || trips.empty()) {
+    if (trips.empty()) {
         return;
     }
-    auto loaded = library->LoadTracks(trips);
+    auto stored = library_.LoadStored(trips);
+    if (!stored) {
+        return;
+    }
+    LibraryResult<std::vector<Track>>& loaded = *stored;
     if (!loaded) {
         services_.ui.ShowMessage(loaded.error().message, kLibraryCaption, MessageIcon::Exclamation,
                                  MessageButtons::Ok);
@@ -601,9 +540,7 @@ void MovraViewerController::OpenStoredTrips(const std::vector<TripId>& trips) {
     DrawOnMap([&] { return FileLoadedDrawing(tracks, static_cast<int>(first)); });
     // They are kept in the library: nothing of them is unsaved work.
     document_.AppendLoaded(std::move(tracks));
-    for (std::size_t i = first; i < document_.tracks().size(); ++i) {
-        keeper->Adopt(document_.IdAt(i), trips[i - first], document_.tracks()[i]);
-    }
+    library_.Adopted(first, trips);
     FillPanel();
     NotifyEnded(SessionOutcome::FilesLoaded);
 }

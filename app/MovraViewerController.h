@@ -13,7 +13,8 @@
 //   FileLoaders       .dat and GPX files, the files of a logger's drive
 //   TrackFiles        the open and save formats
 //   PlaceMemory       usage and purpose remembered by place
-//   TripKeeper        the trip library (the window's; `movra` has none)
+//   LibrarySync       the document's events told to the trip library's keeper
+//                     (the window's; `movra` has none)
 //
 // It talks to the outside only through the interfaces in this folder (the
 // serial link among them), so the Qt window, the `movra` tool and the tests
@@ -39,6 +40,7 @@
 #include "app/DownloadSession.h"
 #include "app/DriveRootProvider.h"
 #include "app/FileLoaders.h"
+#include "app/LibrarySync.h"
 #include "app/Messages.h"
 #include "app/PlaceMemory.h"
 #include "app/PortProvider.h"
@@ -147,8 +149,8 @@ public:
 
     // ---- The trip library (with a TripKeeper) ----
 
-    // The keeper with the settings as they are now; null without one.
-    TripKeeper* tripKeeper();
+    // The keeper, following the settings; null without one.
+    TripKeeper* tripKeeper() const { return library_.keeper(); }
     // Makes `vehicle` the current one: its number, model, department, driver
     // and ODOMETER_START become the settings' (written to the settings file).
     // The next read or load goes in under it.
@@ -164,7 +166,7 @@ public:
     // The time the 1024-week correction measures against (seconds since
     // 1970); 0, the default, is the time of each conversion (`movra
     // --reference-date` sets a day, for a run that gives the same tracks later).
-    void SetRolloverReference(std::int64_t reference) { rolloverReference_ = reference; }
+    void SetRolloverReference(std::int64_t reference) { session_.SetRolloverReference(reference); }
 
     // Turns fixes read from a logger by other means (a kept $PHLX dump) into
     // tracks as a finished download's are: asks before replacing loaded
@@ -223,6 +225,10 @@ public:
     // The business-vehicle log of the tracks (the ticked ones with
     // `selectedOnly`) with the settings in memory.
     VehicleLog MakeVehicleLog(bool selectedOnly) const;
+    // The log the window prints and saves: of every trip, from the library
+    // when there is one (LibrarySync::StoredLogOf, its warnings shown);
+    // otherwise, and for only the ticked tracks, MakeVehicleLog.
+    VehicleLog TaxLog(bool selectedOnly);
     const LoggerProtocol& protocol() const { return session_.protocol(); }
     const DeviceSessionSupervisor& supervisor() const { return session_.supervisor(); }
     // The index of the track whose addresses are being looked up.
@@ -266,10 +272,6 @@ private:
     void DrawOnMap(const std::function<DrawingSequence()>& drawing);
     void NotifyEnded(SessionOutcome outcome);
     void RememberPlaces(int index);
-    // The trip library's part: the tracks from `first` on just entered the
-    // document (true when they went in), and the addresses known by now.
-    bool KeepNewTracks(std::size_t first, const TripSource& source);
-    void KeepAddresses();
     void FillFromPlaces(std::size_t firstNewTrack);
 
     Services services_;
@@ -279,11 +281,11 @@ private:
     std::string placesPath_;
     SharedProgress progress_;
     DownloadSession session_;
+    LibrarySync library_;
     AddressChain addresses_;
     FileLoaders loaders_;
 
     std::size_t driveTracksFrom_ = 0;  // the first track the drive-file loader adds
-    std::int64_t rolloverReference_ = 0;
     std::string lastFilePath_;
 };
 

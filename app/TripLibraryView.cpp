@@ -115,4 +115,120 @@ std::optional<std::int64_t> ParseOdometerText(std::string_view text) {
     return whole * 10 + tenth.value_or(0);
 }
 
+std::string ReadingsText(const std::vector<OdometerReading>& readings) {
+    if (readings.empty()) {
+        return "입력한 계기판 거리가 없습니다";
+    }
+    std::string text = "입력한 값: ";
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        text += DateText(readings[i].day) + " " + TenthsText(readings[i].tenths) + " km";
+    }
+    return text;
+}
+
+bool TripLibraryView::Available() {
+    return keeper_.Library() != nullptr;
+}
+
+TripLibraryView::Vehicles TripLibraryView::ListVehicles() {
+    Vehicles answer;
+    TripLibrary* library = keeper_.Library();
+    if (library == nullptr) {
+        return answer;
+    }
+    const std::optional<Vehicle> current = keeper_.CurrentVehicle();  // made on first use
+    answer.current = current ? current->number : std::string();
+    auto vehicles = library->Vehicles();
+    if (vehicles.ok()) {
+        answer.vehicles = std::move(vehicles).value();
+    }
+    return answer;
+}
+
+TripLibraryView::Listing TripLibraryView::Trips(VehicleId vehicle, const LogPeriod& period,
+                                                bool includeDeleted) {
+    Listing listing;
+    TripLibrary* library = keeper_.Library();
+    if (library != nullptr) {
+        TripQuery query;
+        query.vehicle = vehicle;
+        if (const auto instants = period.Instants()) {
+            query.from = instants->first;
+            query.to = instants->second;
+        }
+        query.includeDeleted = includeDeleted;
+        auto list = library->ListTrips(query);
+        if (!list) {
+            listing.problem = list.error().message;
+        } else {
+            listing.list = std::move(list).value();
+        }
+    }
+    listing.rows = TripRows(listing.list);
+    listing.totals = TotalsText(listing.list);
+    if (library != nullptr) {
+        auto readings = library->OdometerReadings(vehicle);
+        if (readings.ok()) {
+            listing.readings = ReadingsText(*readings);
+        }
+    }
+    return listing;
+}
+
+TripLibraryView::Log TripLibraryView::MakeLog(VehicleId vehicle, const LogPeriod& period,
+                                              const LogHeader& header) {
+    Log answer;
+    TripLibrary* library = keeper_.Library();
+    if (library == nullptr) {
+        return answer;
+    }
+    auto log = library->MakeVehicleLog(vehicle, period, header);
+    if (!log) {
+        answer.problem = log.error().message;
+        return answer;
+    }
+    for (const OdometerWarning& warning : log->warnings) {
+        answer.warnings.push_back(warning.text);
+    }
+    answer.log = std::move(log->log);
+    return answer;
+}
+
+std::string TripLibraryView::EnterReading(VehicleId vehicle, const CalendarDate& day,
+                                          std::string_view typed) {
+    const std::optional<std::int64_t> tenths = ParseOdometerText(typed);
+    if (!tenths) {
+        return "계기판 거리 \"" + std::string(typed) +
+               "\"를 읽을 수 없습니다. 숫자로 입력해주세요 (소수점 아래 "
+               "한 자리까지, 예: 12,345.6).";
+    }
+    TripLibrary* library = keeper_.Library();
+    if (library == nullptr) {
+        return {};
+    }
+    auto done = library->SetOdometerReading(vehicle, day, *tenths);
+    return done ? std::string() : done.error().message;
+}
+
+std::string TripLibraryView::Delete(const std::vector<TripId>& trips) {
+    TripLibrary* library = keeper_.Library();
+    if (library == nullptr || trips.empty()) {
+        return {};
+    }
+    auto deleted = library->DeleteTrips(trips);
+    return deleted ? std::string() : deleted.error().message;
+}
+
+std::string TripLibraryView::Restore(const std::vector<TripId>& trips) {
+    TripLibrary* library = keeper_.Library();
+    if (library == nullptr || trips.empty()) {
+        return {};
+    }
+    auto restored = library->RestoreTrips(trips);
+    return restored ? std::string() : restored.error().message;
+}
+
 }  // namespace movra

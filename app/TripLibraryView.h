@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/TripKeeper.h"
 #include "library/LogPeriod.h"
 #include "library/TripLibrary.h"
 
@@ -57,5 +58,57 @@ std::string TotalsText(const TripList& list);
 // An odometer reading as typed, in tenths of a km: digits with at most one
 // decimal, thousands separators allowed ("12,345.6"). Nothing otherwise.
 std::optional<std::int64_t> ParseOdometerText(std::string_view text);
+
+// "입력한 값: 2024-06-30 12345.6 km, ..." or that there is none.
+std::string ReadingsText(const std::vector<OdometerReading>& readings);
+
+// The 보관함's questions and commands for the dialog and the vehicle menu:
+// the keeper's library (as the settings name it) asked on their behalf, every
+// answer a value, every failure the message to show. No widget reaches the
+// library itself.
+class TripLibraryView {
+public:
+    explicit TripLibraryView(TripKeeper& keeper) : keeper_(keeper) {}
+
+    // False when there is no library to show: switched off, or its file was
+    // refused (said once, when it was opened).
+    bool Available();
+
+    // The stored vehicles, the settings' vehicle among them (stored the
+    // first time it is asked for).
+    struct Vehicles {
+        std::vector<Vehicle> vehicles;
+        std::string current;  // the settings' vehicle's number
+    };
+    Vehicles ListVehicles();
+
+    // The trips of `vehicle` in `period` as the dialog lists them.
+    struct Listing {
+        TripList list;
+        std::vector<TripRow> rows;
+        std::string totals;    // TotalsText
+        std::string readings;  // ReadingsText; empty when they could not be read
+        std::string problem;   // the message when the trips could not be read
+    };
+    Listing Trips(VehicleId vehicle, const LogPeriod& period, bool includeDeleted);
+
+    // The log of `period`, its warnings as texts; the message when it cannot
+    // be made.
+    struct Log {
+        std::optional<VehicleLog> log;
+        std::vector<std::string> warnings;
+        std::string problem;
+    };
+    Log MakeLog(VehicleId vehicle, const LogPeriod& period, const LogHeader& header);
+
+    // The commands; each answers the message to show when it failed (empty
+    // when done). A reading is as typed (ParseOdometerText).
+    std::string EnterReading(VehicleId vehicle, const CalendarDate& day, std::string_view typed);
+    std::string Delete(const std::vector<TripId>& trips);
+    std::string Restore(const std::vector<TripId>& trips);
+
+private:
+    TripKeeper& keeper_;
+};
 
 }  // namespace movra

@@ -61,15 +61,86 @@ char* WriteInteger(char* out, u128 value) {
     return out + 19;
 }
 
+void WritePair(char* out, std::uint32_t value) {  // value < 100
+    out[0] = kDigitPairs[value * 2];
+    out[1] = kDigitPairs[value * 2 + 1];
+}
+
+// The integer part of a position, height or speed has at most four digits:
+// those are written without a loop.
+char* WriteIntegerPart(char* out, std::uint64_t value) {
+    if (value < 100) {
+        if (value < 10) {
+            *out = static_cast<char>('0' + value);
+            return out + 1;
+        }
+        WritePair(out, static_cast<std::uint32_t>(value));
+        return out + 2;
+    }
+    if (value < 10000) {
+        const auto v = static_cast<std::uint32_t>(value);
+        if (value < 1000) {
+            *out = static_cast<char>('0' + v / 100);
+            WritePair(out + 1, v % 100);
+            return out + 3;
+        }
+        WritePair(out, v / 100);
+        WritePair(out + 2, v % 100);
+        return out + 4;
+    }
+    return WriteInteger(out, value);
+}
+
+// `value` (below 10^Width, Width at most 9) with leading zeros, in 32-bit
+// arithmetic: pairs from the front, with constant divisors.
+template <int Width>
+void WriteFraction(char* out, std::uint32_t value) {
+    if constexpr (Width % 2 == 1) {
+        constexpr auto kRest = static_cast<std::uint32_t>(kPowersOfTen[Width - 1]);
+        *out++ = static_cast<char>('0' + value / kRest);
+        value %= kRest;
+    }
+    if constexpr (Width >= 2) {
+        constexpr auto kRest = static_cast<std::uint32_t>(kPowersOfTen[(Width / 2) * 2 - 2]);
+        WritePair(out, value / kRest);
+        WriteFraction<(Width / 2) * 2 - 2>(out + 2, value % kRest);
+    }
+}
+
 // `scaled` (a value times 10^Decimals) with its decimal point. A constant
 // divisor becomes a multiplication, and the decimals a fixed run.
 template <int Decimals>
 char* WriteScaled(char* out, std::uint64_t scaled) {
     constexpr std::uint64_t kScale = kPowersOfTen[Decimals];
-    out = WriteInteger(out, scaled / kScale);
+    out = WriteIntegerPart(out, scaled / kScale);
     *out++ = '.';
-    WriteDigits(out, scaled % kScale, Decimals);
+    WriteFraction<Decimals>(out, static_cast<std::uint32_t>(scaled % kScale));
     return out + Decimals;
+}
+
+// Bits of 10^decimals (its bit width), to tell when a product fits 64 bits.
+constexpr int kScaleBits[] = {1, 4, 7, 10, 14, 17, 20, 24, 27, 30};
+
+// `scaled` (the value times 10^decimals, rounded) with its decimal point.
+char* WriteScaledValue(char* out, std::uint64_t scaled, int decimals) {
+    // The CSV columns (six decimals, four a row) and the map calls (nine,
+    // two a point): with the count known, the divisor is a constant.
+    switch (decimals) {
+        case 6:
+            return WriteScaled<6>(out, scaled);
+        case 9:
+            return WriteScaled<9>(out, scaled);
+        default:
+            break;
+    }
+    const std::uint64_t scale = kPowersOfTen[decimals];
+    out = WriteInteger(out, scaled / scale);
+    if (decimals > 0) {
+        *out++ = '.';
+        WriteDigits(out, scaled % scale, decimals);
+        out += decimals;
+    }
+    return out;
 }
 
 char* Fallback(char* out, double value, int decimals) {
@@ -91,8 +162,8 @@ char* AppendFixed(char* out, double value, int decimals) {
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     // value = mantissa * 2^exponent exactly.
-    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-    const int exponent = (biased == 0 ? 1 : biased) - 1075;
+    std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    int exponent = (biased == 0 ? 1 : biased) - 1075;
     // Beyond nine decimals or 2^44 the scaled value may not fit 128 bits;
     // infinities and NaN have their own spelling. The library's conversion
     // gives printf's digits there too, only slower.
@@ -100,6 +171,34 @@ char* AppendFixed(char* out, double value, int decimals) {
         return Fallback(out, value, decimals);
     }
     const std::uint64_t scale = kPowersOfTen[decimals];
+    if (negative) {
+        *out++ = '-';
+    }
+    if (mantissa == 0) {
+        return WriteScaledValue(out, 0, decimals);
+    }
+    // The low zero bits of the mantissa change nothing. A float widened (a
+    // position, a height) keeps at most 24 bits then, and its value times
+    // 10^decimals fits 64 bits: no 128-bit arithmetic for most columns.
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+    const int productBits = std::bit_width(mantissa) + kScaleBits[decimals];
+    if (exponent >= 0 && productBits + exponent <= 64) {
+        return WriteScaledValue(out, (mantissa << exponent) * scale, decimals);
+    }
+    if (exponent < 0 && exponent > -64 && productBits <= 64) {
+        const std::uint64_t product = mantissa * scale;
+        const int shift = -exponent;
+        std::uint64_t scaled = product >> shift;
+        // Rounded half-way to the even one.
+        const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (scaled & 1) != 0)) {
+            ++scaled;
+        }
+        return WriteScaledValue(out, scaled, decimals);
+    }
     // value * 10^decimals, rounded to an integer: half-way to the even one.
     u128 scaled = 0;
     if (exponent >= 0) {
@@ -117,34 +216,13 @@ char* AppendFixed(char* out, double value, int decimals) {
         }
         // A shift of 128 or more leaves less than 2^-45: it rounds to 0.
     }
-    if (negative) {
-        *out++ = '-';
-    }
-    std::uint64_t decimalDigits = 0;
     if (scaled <= UINT64_MAX) {
-        // The CSV columns (six decimals, four a row) and the map calls (nine,
-        // two a point): with the count known, the divisor is a constant.
-        switch (decimals) {
-            case 6:
-                return WriteScaled<6>(out, static_cast<std::uint64_t>(scaled));
-            case 9:
-                return WriteScaled<9>(out, static_cast<std::uint64_t>(scaled));
-            default:
-                break;
-        }
+        return WriteScaledValue(out, static_cast<std::uint64_t>(scaled), decimals);
     }
-    if (scaled <= UINT64_MAX) {
-        // The usual case; 64-bit division is much cheaper than 128-bit.
-        const auto small = static_cast<std::uint64_t>(scaled);
-        out = WriteInteger(out, small / scale);
-        decimalDigits = small % scale;
-    } else {
-        out = WriteInteger(out, scaled / scale);
-        decimalDigits = static_cast<std::uint64_t>(scaled % scale);
-    }
+    out = WriteInteger(out, scaled / scale);
     if (decimals > 0) {
         *out++ = '.';
-        WriteDigits(out, decimalDigits, decimals);
+        WriteDigits(out, static_cast<std::uint64_t>(scaled % scale), decimals);
         out += decimals;
     }
     return out;

@@ -40,7 +40,9 @@ std::string EmulatorUsage(std::string_view program) {
         "  --format HEX       the format register (default 7FE7F)\n"
         "  --holux VARIANT    a Holux log: 241, 241-bare (older M-241) or 245\n"
         "  --cut-record N     power goes off while fix N is written\n"
-        "  --rolled-dates     dates 1024 GPS weeks early (the 2019 firmware fault)\n";
+        "  --rolled-dates     dates 1024 GPS weeks early (the 2019 firmware fault)\n"
+        "  --chatter          position sentences every second, unasked, as a real\n"
+        "                     MediaTek logger sends them\n";
     return usage;
 }
 
@@ -145,6 +147,8 @@ EmulatorArgs ParseEmulatorArgs(int argc, const char* const argv[], bool allowUnr
             options.generic.cutAt = n;
         } else if (arg == "--rolled-dates") {
             options.generic.rolledDates = true;
+        } else if (arg == "--chatter") {
+            options.chatter = true;
         } else if (allowUnrecognised) {
             result.unrecognised.emplace_back(arg);
         } else {
@@ -177,6 +181,7 @@ int RunEmulator(const EmulatorOptions& options, FixList drive, std::ostream& out
     config.faults = options.faults;
     config.seed = options.seed;
     config.generic = options.generic;
+    config.chatter = options.chatter;
     const std::size_t fixCount = drive.size();
     const std::size_t tripCount = SplitTrips(drive).size();
     LoggerEmulator emulator(config, std::move(drive));

@@ -32,6 +32,8 @@ struct EmulatorOptions {
     // The generic MediaTek logger (--model MTK): its format register, its
     // Holux variant, a record cut by a power-off, and dates 1024 weeks early.
     GenericMtkOptions generic;
+    // Position sentences every second, unasked (--chatter).
+    bool chatter = false;
 };
 
 struct EmulatorArgs {

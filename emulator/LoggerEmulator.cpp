@@ -502,6 +502,19 @@ void LoggerEmulator::ArmMidTransferFaults(std::size_t halfOfWhatFollows) {
     }
 }
 
+void LoggerEmulator::Chatter() {
+    std::string talk =
+        MakeSentence("GPGGA", ",123519,3733.000,N,12700.000,E,1,08,0.9,45.0,M,,M,,") +
+        MakeSentence("GPRMC", ",123519,A,3733.000,N,12700.000,E,000.0,000.0,130526,,");
+    if (lineSpeed_ != 0 && lineSpeed_ != traits_.nativeBaud) {
+        // Framing errors: high bits and broken bytes, never a '$'.
+        for (char& c : talk) {
+            c = static_cast<char>(0x80 | ((static_cast<unsigned char>(c) * 7U) & 0x7F));
+        }
+    }
+    QueueRaw(talk);
+}
+
 bool LoggerEmulator::HasOutput() const {
     return !unplugged_ && !silenced_ && (Pending() > 0 || mtkRead_.active);
 }

@@ -92,6 +92,9 @@ struct EmulatorConfig {
     // release text of its $PMTK705 answer.
     GenericMtkOptions generic;
     std::string firmwareRelease = "AXN_1.30";
+    // Position sentences every second, unasked, as MediaTek loggers send them
+    // (the serving loop calls Chatter).
+    bool chatter = false;
 };
 
 class LoggerEmulator {
@@ -119,6 +122,13 @@ public:
     // returns nothing; long memory reads are produced as they are taken).
     std::string TakeOutput(std::size_t maxBytes = static_cast<std::size_t>(-1));
     bool HasOutput() const;
+
+    // Whether the logger talks unasked (EmulatorConfig::chatter).
+    bool Chatters() const { return config_.chatter; }
+    // One second of that talk: a $GPGGA and a $GPRMC of where it stands, at
+    // the speed it talks at; when the host listens at another speed, the same
+    // number of bytes garbled, as a UART hears them.
+    void Chatter();
 
     // After the unplug fault the link is gone: nothing is heard or sent.
     bool Unplugged() const { return unplugged_; }

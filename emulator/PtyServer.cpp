@@ -142,6 +142,7 @@ void PtyServer::Serve(const std::atomic<bool>& stop,
     LinePacer pacer;
     bool busy = false;  // the line had bytes to send since the last turn
     std::uint8_t buffer[4096];
+    Clock::time_point nextChatter = Clock::now();
 
     while (!stop.load()) {
         if (master_ < 0) {
@@ -162,6 +163,11 @@ void PtyServer::Serve(const std::atomic<bool>& stop,
             }
             outgoing.clear();
             continue;
+        }
+
+        if (emulator_.Chatters() && Clock::now() >= nextChatter) {
+            emulator_.Chatter();
+            nextChatter = Clock::now() + std::chrono::seconds(1);
         }
 
         // Paced at the speed the host has set; unknown speeds are not paced.

@@ -1,9 +1,12 @@
 #include "tracks/Conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/FixedText.h"
@@ -70,6 +73,77 @@ std::vector<std::size_t> TrackLengths(const std::vector<DecodedRecord>& records,
         }
         ++lengths.back();
     }
+    return lengths;
+}
+
+// Tracks of more fixes than this are measured on two threads.
+constexpr std::size_t kFixesMeasuredInParallel = 20000;
+
+// The grid length of tracks [first, last), each from the fix at its start up
+// to the first fix of the next track: the step that leads into a new track
+// belongs to the track that ends. The steps are summed in their order, as
+// they always were, so a length comes out the same to the last bit whoever
+// measures it.
+void MeasureTracks(const std::vector<DecodedRecord>& records,
+                   const std::vector<std::size_t>& starts, std::size_t first, std::size_t last,
+                   double* lengths) {
+    // Projecting the previous fix again would only repeat the number already
+    // computed for it, and so would working out the terms of a latitude the
+    // fix before had too.
+    const CoordinateConverter& converter = UtmKGrid();
+    CoordinateConverter::LatitudeMemo lastLatitude;
+    for (std::size_t k = first; k < last; ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] + 1 : records.size();
+        double distance = 0.0;
+        bool havePrevious = false;
+        double previousX = 0.0;
+        double previousY = 0.0;
+        for (std::size_t i = starts[k]; i < end; ++i) {
+            const DecodedRecord& record = records[i];
+            if (!HasPosition(record)) {
+                continue;
+            }
+            double x = 0.0;
+            double y = 0.0;
+            converter.Convert(static_cast<double>(record.lon), static_cast<double>(record.lat), x,
+                              y, lastLatitude);
+            if (havePrevious) {
+                const double dx = x - previousX;
+                const double dy = y - previousY;
+                distance += std::sqrt(dx * dx + dy * dy);
+            }
+            havePrevious = true;
+            previousX = x;
+            previousY = y;
+        }
+        lengths[k] = distance;
+    }
+}
+
+// The grid length of every track that starts at `starts`. The projection is
+// most of a conversion's work: a large download's tracks are measured in two
+// halves at once, each track whole on one thread, when the computer has a
+// second core.
+std::vector<double> TrackDistances(const std::vector<DecodedRecord>& records,
+                                   const std::vector<std::size_t>& starts) {
+    std::vector<double> lengths(starts.size(), 0.0);
+    const std::size_t tracks = starts.size();
+    // The first track that starts in the second half of the records.
+    const std::size_t split = static_cast<std::size_t>(
+        std::upper_bound(starts.begin(), starts.end(), records.size() / 2) - starts.begin());
+    if (records.size() >= kFixesMeasuredInParallel && split > 0 && split < tracks &&
+        std::thread::hardware_concurrency() > 1) {
+        try {
+            std::thread second(
+                [&] { MeasureTracks(records, starts, split, tracks, lengths.data()); });
+            MeasureTracks(records, starts, 0, split, lengths.data());
+            second.join();
+            return lengths;
+        } catch (const std::system_error&) {
+            // No thread to be had: all of them on this one.
+        }
+    }
+    MeasureTracks(records, starts, 0, tracks, lengths.data());
     return lengths;
 }
 
@@ -152,10 +226,6 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         return result;
     }
 
-    // One converter serves every step; projecting the previous fix again would
-    // only repeat the number already computed for it.
-    const CoordinateConverter& converter = UtmKGrid();
-
     const std::vector<std::size_t> lengths = TrackLengths(records, trackCutTime);
     std::size_t trackNumber = 0;
     const auto makeRoom = [&](Track& track) {
@@ -173,10 +243,11 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
     std::vector<Track> newTracks;
     newTracks.reserve(lengths.size());
     TimeCut rule(static_cast<std::int32_t>(records.front().time), trackCutTime);
-    bool havePrevious = false;
-    double previousX = 0.0;
-    double previousY = 0.0;
-    double distance = 0.0;
+    // Asked once: the line of every fix is only made when someone reads it.
+    const bool tracing = TraceEnabled();
+    // Where each track starts in the records: its length is measured after.
+    std::vector<std::size_t> starts;
+    starts.reserve(lengths.size());
 
     for (std::size_t i = 0; i < records.size(); ++i) {
         const DecodedRecord& record = records[i];
@@ -191,24 +262,12 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         if (!HasPosition(record)) {
             continue;  // no position: no distance, no time test, no point, no mark
         }
-        tracef("index : %d, utc:%ld, lat:%f, lon:%f, speed:%d, alt:%f\r\n", static_cast<int>(i),
-               static_cast<long>(point.time), static_cast<double>(point.lat),
-               static_cast<double>(point.lon), static_cast<int>(record.speed),
-               static_cast<double>(point.altitude));
-
-        // The step is counted before the time test, so the step that leads to
-        // the first fix of a new track belongs to the track that ends.
-        double x = 0.0;
-        double y = 0.0;
-        converter.Convert(static_cast<double>(point.lon), static_cast<double>(point.lat), x, y);
-        if (havePrevious) {
-            const double dx = x - previousX;
-            const double dy = y - previousY;
-            distance += std::sqrt(dx * dx + dy * dy);
+        if (tracing) {
+            tracef("index : %d, utc:%ld, lat:%f, lon:%f, speed:%d, alt:%f\r\n", static_cast<int>(i),
+                   static_cast<long>(point.time), static_cast<double>(point.lat),
+                   static_cast<double>(point.lon), static_cast<int>(record.speed),
+                   static_cast<double>(point.altitude));
         }
-        havePrevious = true;
-        previousX = x;
-        previousY = y;
 
         // A generic MediaTek log may go back in time (a restart with a wrong
         // clock, a memory that wrapped): its track is cut there, so that the
@@ -221,17 +280,16 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         if (backwards && !timeCut) {
             rule.Restart(point.time);
         }
-        if (timeCut || backwards) {
-            if (!segment.points.empty()) {
-                SummarizeTrack(segment, distance);
-                newTracks.push_back(std::move(segment));
-                // The next track starts as the first did: every text is
-                // written anew by SummarizeTrack, and the others stay empty.
-                segment = Track{};
-                ++trackNumber;
-                makeRoom(segment);
-            }
-            distance = 0.0;
+        if ((timeCut || backwards) && !segment.points.empty()) {
+            newTracks.push_back(std::move(segment));
+            // The next track starts as the first did: every text is written
+            // anew by SummarizeTrack, and the others stay empty.
+            segment = Track{};
+            ++trackNumber;
+            makeRoom(segment);
+        }
+        if (segment.points.empty()) {
+            starts.push_back(i);
         }
         segment.points.push_back(point);
         if (detailed) {
@@ -243,8 +301,11 @@ ConversionResult ConvertLogToTracks(TrackModel& model, const std::vector<Decoded
         }
     }
     if (!segment.points.empty()) {
-        SummarizeTrack(segment, distance);
         newTracks.push_back(std::move(segment));
+    }
+    const std::vector<double> distances = TrackDistances(records, starts);
+    for (std::size_t k = 0; k < newTracks.size(); ++k) {
+        SummarizeTrack(newTracks[k], distances[k]);
     }
     return AppendConvertedTracks(model, std::move(newTracks));
 }

@@ -1,6 +1,8 @@
 #include "tracks/Geodesy.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace movra {
 namespace {
@@ -83,17 +85,55 @@ void CoordinateConverter::Convert(double xIn, double yIn, double& xOut, double& 
     ProjectTM(lambda, phi, xOut, yOut);
 }
 
+void CoordinateConverter::Convert(double xIn, double yIn, double& xOut, double& yOut,
+                                  LatitudeMemo& last) const {
+    if (targetSystem_ == kGeographic) {
+        xOut = xIn;
+        yOut = yIn;
+        return;
+    }
+    const double lambda = xIn * kPi / 180.0;
+    // Compared bit for bit: -0.0 and 0.0 are different latitudes to the sine.
+    if (!last.valid ||
+        std::bit_cast<std::uint64_t>(last.degrees) != std::bit_cast<std::uint64_t>(yIn)) {
+        last.terms = TermsOf(yIn * kPi / 180.0);
+        last.degrees = yIn;
+        last.valid = true;
+    }
+    ProjectTM(lambda, last.terms, xOut, yOut);
+}
+
 void CoordinateConverter::ProjectTM(double lambda, double phi, double& x, double& y) const {
+    ProjectTM(lambda, TermsOf(phi), x, y);
+}
+
+CoordinateConverter::LatitudeTerms CoordinateConverter::TermsOf(double phi) const {
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
     const double tanPhi = std::tan(phi);
 
+    LatitudeTerms terms;
+    terms.cosPhi = cosPhi;
+    terms.tanPhi = tanPhi;
+    terms.C = esp_ * cosPhi * cosPhi;
+    terms.T = tanPhi * tanPhi;
+    terms.N = a_ / std::sqrt(1.0 - es_ * sinPhi * sinPhi);
+    terms.M = a_ * (e0_ * phi - e1_ * std::sin(2.0 * phi) + e2_ * std::sin(4.0 * phi) -
+                    e3_ * std::sin(6.0 * phi));
+    return terms;
+}
+
+void CoordinateConverter::ProjectTM(double lambda, const LatitudeTerms& terms, double& x,
+                                    double& y) const {
+    const double tanPhi = terms.tanPhi;
+    const double C = terms.C;
+    const double T = terms.T;
+    const double N = terms.N;
+    const double M = terms.M;
+
     const double deltaLambda = lambda - lambda0_;
-    const double A = cosPhi * deltaLambda;
+    const double A = terms.cosPhi * deltaLambda;
     const double A2 = A * A;
-    const double C = esp_ * cosPhi * cosPhi;
-    const double T = tanPhi * tanPhi;
-    const double N = a_ / std::sqrt(1.0 - es_ * sinPhi * sinPhi);
 
     x = k0_ * N * A *
             (1.0 +
@@ -101,8 +141,6 @@ void CoordinateConverter::ProjectTM(double lambda, double phi, double& x, double
                  (1.0 - T + C + A2 / 20.0 * (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * esp_))) +
         falseEasting_;
 
-    const double M = a_ * (e0_ * phi - e1_ * std::sin(2.0 * phi) + e2_ * std::sin(4.0 * phi) -
-                           e3_ * std::sin(6.0 * phi));
     y = k0_ * (M - ml0_ +
                N * tanPhi *
                    (A2 * (0.5 + A2 / 24.0 *

@@ -35,7 +35,34 @@ public:
     // Longitude and latitude in radians to easting and northing on the target grid.
     void ProjectTM(double lambda, double phi, double& x, double& y) const;
 
+    // The part of the projection that depends on the latitude alone, and most
+    // of its work: the sine, cosine and tangent of the latitude, three more
+    // sines and a square root.
+    struct LatitudeTerms {
+        double cosPhi = 0.0;
+        double tanPhi = 0.0;
+        double C = 0.0;
+        double T = 0.0;
+        double N = 0.0;
+        double M = 0.0;
+    };
+
+    // Convert for the fixes of a track in their order, with the same numbers
+    // to the last bit. Fixes in a row often keep their latitude (a vehicle
+    // standing or driving due east or west stays on the same float value);
+    // `last` keeps the terms of the latitude seen last, and they are worked
+    // out again only when it changes.
+    struct LatitudeMemo {
+        bool valid = false;
+        double degrees = 0.0;
+        LatitudeTerms terms;
+    };
+    void Convert(double xIn, double yIn, double& xOut, double& yOut, LatitudeMemo& last) const;
+
 private:
+    LatitudeTerms TermsOf(double phi) const;
+    void ProjectTM(double lambda, const LatitudeTerms& terms, double& x, double& y) const;
+
     // With one ellipsoid known and the source always geographic, the target
     // system is the only choice that changes what Convert does.
     int targetSystem_ = kGeographic;

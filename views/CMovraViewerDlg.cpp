@@ -618,15 +618,18 @@ void CMovraViewerDlg::FillVehicleMenu() {
     QMenu* menu = vehicleButton_->menu();
     menu->clear();
     TripKeeper* keeper = controller_->tripKeeper();
-    TripLibrary* library = keeper != nullptr ? keeper->Library() : nullptr;
-    if (library == nullptr) {
+    std::optional<TripLibraryView> library;
+    if (keeper != nullptr) {
+        library.emplace(*keeper);
+    }
+    if (!library || !library->Available()) {
         menu->addAction(QStringLiteral("운행기록 보관함을 사용하지 않습니다"))->setEnabled(false);
         return;
     }
-    keeper->CurrentVehicle();  // the settings' vehicle is one of them
-    auto vehicles = library->Vehicles();
+    // The settings' vehicle is one of them.
+    const std::vector<Vehicle> vehicles = library->ListVehicles().vehicles;
     const std::string current = controller_->extendedSettings().vehicle.carNumber;
-    for (const Vehicle& vehicle : vehicles.ok() ? *vehicles : std::vector<Vehicle>{}) {
+    for (const Vehicle& vehicle : vehicles) {
         QString text = vehicle.number.empty() ? QStringLiteral("(번호 없음)") : Q(vehicle.number);
         if (!vehicle.model.empty()) {
             text += QStringLiteral(" ") + Q(vehicle.model);
@@ -658,7 +661,7 @@ void CMovraViewerDlg::ShowTripLibrary() {
             kLibraryCaption, MessageIcon::Information, MessageButtons::Ok);
         return;
     }
-    if (keeper->Library() == nullptr) {
+    if (!TripLibraryView(*keeper).Available()) {
         return;  // the refused file was named when it was opened
     }
     if (!tripLibrary_) {

@@ -33,6 +33,7 @@
 #include "app/SessionObserver.h"
 #include "app/TrackViews.h"
 #include "app/TripKeeper.h"
+#include "app/TripLibraryView.h"
 #include "app/UserInterface.h"
 #include "app/WorkerRunner.h"
 #include "platform/GeocodeLookup.h"

@@ -54,6 +54,9 @@ QTableWidgetItem* ReadOnly(const QString& text) {
 CTripLibraryDlg::CTripLibraryDlg(MovraViewerController& controller, UserInterface& ui,
                                  CDrivingRecordDlg* report, QWidget* parent)
     : QDialog(parent), controller_(controller), ui_(ui), report_(report) {
+    if (TripKeeper* keeper = controller_.tripKeeper()) {
+        view_ = std::make_unique<TripLibraryView>(*keeper);
+    }
     setWindowTitle(QString::fromUtf8(kLibraryCaption));
     setObjectName(QStringLiteral("tripLibrary"));
     resize(1100, 620);
@@ -196,13 +199,8 @@ CTripLibraryDlg::CTripLibraryDlg(MovraViewerController& controller, UserInterfac
     UpdatePeriodBoxes();
 }
 
-TripLibrary* CTripLibraryDlg::Library() {
-    TripKeeper* keeper = controller_.tripKeeper();
-    return keeper != nullptr ? keeper->Library() : nullptr;
-}
-
 bool CTripLibraryDlg::Refresh() {
-    if (Library() == nullptr) {
+    if (!view_ || !view_->Available()) {
         return false;
     }
     FillVehicles();
@@ -211,12 +209,9 @@ bool CTripLibraryDlg::Refresh() {
 }
 
 void CTripLibraryDlg::FillVehicles() {
-    TripKeeper* keeper = controller_.tripKeeper();
-    const std::optional<Vehicle> current = keeper->CurrentVehicle();  // made on first use
-    const std::string shown =
-        vehicle() ? vehicle()->number : (current ? current->number : std::string());
-    auto vehicles = Library()->Vehicles();
-    vehicles_ = vehicles.ok() ? vehicles.value() : std::vector<Vehicle>{};
+    TripLibraryView::Vehicles vehicles = view_->ListVehicles();
+    const std::string shown = vehicle() ? vehicle()->number : vehicles.current;
+    vehicles_ = std::move(vehicles.vehicles);
     filling_ = true;
     vehicleChoice_->clear();
     for (const Vehicle& vehicle : vehicles_) {
@@ -295,28 +290,18 @@ void CTripLibraryDlg::FillTrips() {
     readings_->clear();
     const std::optional<LogPeriod> chosen = period();
     periodLabel_->setText(chosen ? Q(PeriodText(*chosen)) : QStringLiteral("기간이 맞지 않습니다"));
-    TripLibrary* library = Library();
     const std::optional<Vehicle> car = vehicle();
-    if (library == nullptr || !car || !chosen) {
+    if (!view_ || !car || !chosen) {
         totals_->setText(Q(TotalsText(list_)));
         emit tripsShown();
         return;
     }
-    const auto instants = chosen->Instants();
-    TripQuery query;
-    query.vehicle = car->id;
-    if (instants) {
-        query.from = instants->first;
-        query.to = instants->second;
+    TripLibraryView::Listing listing = view_->Trips(car->id, *chosen, showDeleted_->isChecked());
+    if (!listing.problem.empty()) {
+        Tell(listing.problem, true);
     }
-    query.includeDeleted = showDeleted_->isChecked();
-    auto list = library->ListTrips(query);
-    if (!list) {
-        Tell(list.error().message, true);
-    } else {
-        list_ = std::move(list).value();
-    }
-    rows_ = TripRows(list_);
+    list_ = std::move(listing.list);
+    rows_ = std::move(listing.rows);
     table_->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         const TripRow& row = rows_[static_cast<std::size_t>(r)];
@@ -345,17 +330,9 @@ void CTripLibraryDlg::FillTrips() {
         }
     }
     table_->resizeColumnsToContents();
-    totals_->setText(Q(TotalsText(list_)));
-
-    auto readings = library->OdometerReadings(car->id);
-    if (readings.ok()) {
-        QStringList texts;
-        for (const OdometerReading& reading : *readings) {
-            texts << Q(DateText(reading.day) + " " + TenthsText(reading.tenths) + " km");
-        }
-        readings_->setText(texts.isEmpty()
-                               ? QStringLiteral("입력한 계기판 거리가 없습니다")
-                               : QStringLiteral("입력한 값: ") + texts.join(QStringLiteral(", ")));
+    totals_->setText(Q(listing.totals));
+    if (!listing.readings.empty()) {
+        readings_->setText(Q(listing.readings));
     }
     emit tripsShown();
 }
@@ -404,22 +381,16 @@ void CTripLibraryDlg::OpenTicked() {
 }
 
 void CTripLibraryDlg::ShowLog() {
-    TripLibrary* library = Library();
     const std::optional<Vehicle> car = vehicle();
     const std::optional<LogPeriod> chosen = period();
-    if (library == nullptr || !car || !chosen || report_ == nullptr) {
+    if (!view_ || !car || !chosen || report_ == nullptr) {
         return;
     }
-    auto log = library->MakeVehicleLog(car->id, *chosen,
-                                       LogHeaderFromSettings(controller_.extendedSettings()));
+    const std::optional<VehicleLog> log = PeriodLog(car->id, *chosen);
     if (!log) {
-        Tell(log.error().message, true);
         return;
     }
-    for (const OdometerWarning& warning : log->warnings) {
-        Tell(warning.text, true);
-    }
-    report_->FillVehicleLog(log->log);
+    report_->FillVehicleLog(*log);
     report_->ShowRecord(CDrivingRecordDlg::Record::VehicleLog);
     CenterOver(report_, parentWidget() != nullptr ? parentWidget() : this);
     report_->show();
@@ -435,45 +406,30 @@ void CTripLibraryDlg::SaveLog() {
 }
 
 bool CTripLibraryDlg::WriteLog(const std::string& path) {
-    TripLibrary* library = Library();
     const std::optional<Vehicle> car = vehicle();
     const std::optional<LogPeriod> chosen = period();
-    if (library == nullptr || !car || !chosen) {
+    if (!view_ || !car || !chosen) {
         return false;
     }
-    auto log = library->MakeVehicleLog(car->id, *chosen,
-                                       LogHeaderFromSettings(controller_.extendedSettings()));
+    const std::optional<VehicleLog> log = PeriodLog(car->id, *chosen);
     if (!log) {
-        Tell(log.error().message, true);
         return false;
     }
-    for (const OdometerWarning& warning : log->warnings) {
-        Tell(warning.text, true);
-    }
-    const SaveResult result = WriteVehicleLogXlsx(path, log->log);
+    const SaveResult result = WriteVehicleLogXlsx(path, *log);
     ui_.ShowMessage(result.message, result.caption,
                     result.ok ? MessageIcon::None : MessageIcon::Exclamation, MessageButtons::Ok);
     return result.ok;
 }
 
 void CTripLibraryDlg::EnterReading() {
-    TripLibrary* library = Library();
     const std::optional<Vehicle> car = vehicle();
-    if (library == nullptr || !car) {
+    if (!view_ || !car) {
         return;
     }
-    const std::string typed = readingKm_->text().toStdString();
-    const std::optional<std::int64_t> tenths = ParseOdometerText(typed);
-    if (!tenths) {
-        Tell("계기판 거리 \"" + typed +
-                 "\"를 읽을 수 없습니다. 숫자로 입력해주세요 (소수점 아래 "
-                 "한 자리까지, 예: 12,345.6).",
-             true);
-        return;
-    }
-    auto done = library->SetOdometerReading(car->id, DateOf(readingDate_->date()), *tenths);
-    if (!done) {
-        Tell(done.error().message, true);
+    const std::string problem = view_->EnterReading(car->id, DateOf(readingDate_->date()),
+                                                    readingKm_->text().toStdString());
+    if (!problem.empty()) {
+        Tell(problem, true);
         return;
     }
     readingKm_->clear();
@@ -481,7 +437,6 @@ void CTripLibraryDlg::EnterReading() {
 }
 
 void CTripLibraryDlg::DeleteTicked() {
-    TripLibrary* library = Library();
     std::vector<TripId> ticked;
     for (const TripId id : TickedTrips()) {
         for (const TripRow& row : rows_) {
@@ -490,7 +445,7 @@ void CTripLibraryDlg::DeleteTicked() {
             }
         }
     }
-    if (library == nullptr || ticked.empty()) {
+    if (!view_ || ticked.empty()) {
         return;
     }
     const std::string question =
@@ -499,15 +454,13 @@ void CTripLibraryDlg::DeleteTicked() {
         MessageAnswer::Yes) {
         return;
     }
-    auto deleted = library->DeleteTrips(ticked);
-    if (!deleted) {
-        Tell(deleted.error().message, true);
+    if (const std::string problem = view_->Delete(ticked); !problem.empty()) {
+        Tell(problem, true);
     }
     FillTrips();
 }
 
 void CTripLibraryDlg::RestoreTicked() {
-    TripLibrary* library = Library();
     std::vector<TripId> ticked;
     for (const TripId id : TickedTrips()) {
         for (const TripRow& row : rows_) {
@@ -516,14 +469,26 @@ void CTripLibraryDlg::RestoreTicked() {
             }
         }
     }
-    if (library == nullptr || ticked.empty()) {
+    if (!view_ || ticked.empty()) {
         return;
     }
-    auto restored = library->RestoreTrips(ticked);
-    if (!restored) {
-        Tell(restored.error().message, true);
+    if (const std::string problem = view_->Restore(ticked); !problem.empty()) {
+        Tell(problem, true);
     }
     FillTrips();
+}
+
+std::optional<VehicleLog> CTripLibraryDlg::PeriodLog(VehicleId vehicle, const LogPeriod& period) {
+    TripLibraryView::Log log =
+        view_->MakeLog(vehicle, period, LogHeaderFromSettings(controller_.extendedSettings()));
+    if (!log.problem.empty()) {
+        Tell(log.problem, true);
+        return std::nullopt;
+    }
+    for (const std::string& warning : log.warnings) {
+        Tell(warning, true);
+    }
+    return std::move(log.log);
 }
 
 void CTripLibraryDlg::Tell(const std::string& text, bool problem) {

@@ -16,6 +16,7 @@
 // in the library and the list is read again.
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,16 +117,20 @@ signals:
     void tripsShown();
 
 private:
-    TripLibrary* Library();
     void FillVehicles();
     void FillTrips();
     void UpdatePeriodBoxes();
     void ShowStatistics();
+    // The log of the period with its warnings told; nothing (told) when it
+    // cannot be made.
+    std::optional<VehicleLog> PeriodLog(VehicleId vehicle, const LogPeriod& period);
     void Tell(const std::string& text, bool problem);
 
     MovraViewerController& controller_;
     UserInterface& ui_;
     CDrivingRecordDlg* report_ = nullptr;
+    // The library's answers; null without a keeper (nothing to show).
+    std::unique_ptr<TripLibraryView> view_;
 
     QComboBox* vehicleChoice_ = nullptr;
     QComboBox* periodKind_ = nullptr;

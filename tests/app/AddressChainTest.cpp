@@ -105,6 +105,52 @@ TEST_F(AddressChainTest, WithoutAServiceTracksKeepTheirAddresses) {
     EXPECT_EQ(finished, 1);
 }
 
+// Without a service there is nothing to wait for: one worker turn answers
+// every track, with the same answers, progress and order as a chain whose
+// lookups each took a turn, and still after Start has returned.
+TEST_F(AddressChainTest, WithoutAServiceOneTurnAnswersEveryTrackAsLookupsWould) {
+    document.tracks().push_back(At(35.0f));
+    document.IdentifyNewTracks();
+    std::vector<int> answeredOnline;
+    AddressChain online{AddressChain::Services{workers, progress, &addresses}, document,
+                        [this] { ++finished; },
+                        [&](int index) { answeredOnline.push_back(index); }};
+    online.Start();
+    workers.RunAll();
+    const Journal withLookups = journal;
+    ASSERT_EQ(finished, 1);
+
+    journal.clear();
+    for (Track& track : document.tracks()) {
+        track.startAddress.clear();
+    }
+    std::vector<int> answeredOffline;
+    AddressChain offline{AddressChain::Services{workers, progress, nullptr}, document,
+                         [this] { ++finished; },
+                         [&](int index) { answeredOffline.push_back(index); }};
+    offline.Start();
+    EXPECT_EQ(finished, 1);  // nothing answered inside Start
+    EXPECT_EQ(workers.PendingJobs(), 1u);
+    ASSERT_TRUE(workers.RunOneJob());
+    EXPECT_EQ(workers.PendingJobs(), 0u);  // no job a track
+    workers.RunAll();
+    EXPECT_EQ(finished, 2);
+    EXPECT_FALSE(offline.running());
+    EXPECT_EQ(offline.index(), 4);
+    EXPECT_EQ(answeredOffline, answeredOnline);
+    EXPECT_EQ(answeredOffline, (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(journal, withLookups);
+    EXPECT_EQ(StartOf(0), "");
+
+    // Ended before its turn: nothing is answered and it does not finish.
+    answeredOffline.clear();
+    offline.Start();
+    offline.End();
+    workers.RunAll();
+    EXPECT_TRUE(answeredOffline.empty());
+    EXPECT_EQ(finished, 2);
+}
+
 TEST_F(AddressChainTest, AChainGoneBeforeItsAnswersTakesNone) {
     {
         AddressChain gone{AddressChain::Services{workers, progress, &addresses}, document,

@@ -306,5 +306,25 @@ TEST_F(ControllerLibraryTest, ALogOfOnlyTheTickedTracksSaysWhatIsLeftOut) {
     EXPECT_EQ(LastMessage(), done);
 }
 
+// The tax log lists every trip of its period: with the library, the window's
+// log is of every stored trip on the days its tracks cover, also those no
+// longer open; a log of only the ticked tracks, and the log without the
+// library, are of the open tracks.
+TEST_F(ControllerLibraryTest, TheWindowsTaxLogListsEveryStoredTripOfItsDays) {
+    ScopedTimeZone zone{"Asia/Seoul"};  // both drives on 2024-05-13
+    Read(TwoDrives());
+    rig.ui.answers = {MessageAnswer::Yes};  // delete the loaded data
+    Read(Drive(7200, 15, 37.6f));           // the second alone: stored already
+    ASSERT_EQ(controller().tracks().size(), 1u);
+    const VehicleLog log = controller().TaxLog(false);
+    ASSERT_EQ(log.rows.size(), 2u);
+    EXPECT_EQ(log.periodFrom, "2024-05-13");
+    EXPECT_EQ(controller().TaxLog(true).rows.size(), 1u);
+
+    Settings("LIBRARY=0\r\n");
+    Read(Drive(7200, 15, 37.6f));
+    EXPECT_EQ(controller().TaxLog(false).rows.size(), 1u);
+}
+
 }  // namespace
 }  // namespace movra::testing

@@ -104,5 +104,42 @@ TEST(GenericSearchTest, OnlyTheFirmwareAnswerEndsTheWait) {
     EXPECT_EQ(rig.controller->protocol().reportedModel(), "MTK (AXN_1.30)");
 }
 
+// A MediaTek logger talks from the moment its port is opened: position
+// sentences at its own speed, the same bytes garbled at the other. Once, the
+// first of them ended the $PHLX wait at 38400 bit/s and the search stopped
+// there for good, "connected" to a logger it never asked $PMTK605. With the
+// generic search on, only a product answer ends those waits too; with it off,
+// the first bytes still do.
+TEST(GenericSearchTest, ChatterEndsNoProductWaitWhileTheGenericPassIsToCome) {
+    const std::string position =
+        "$GPRMC,123519,A,3733.000,N,12700.000,E,000.0,000.0,130526,,*00\r\n";
+    const std::string garbled = "\xF8\x80\x00\xFE\x78\x86\xE0\x1E\xF8";
+    const struct {
+        const char* setting;  // null: no settings file (the default)
+        std::vector<Attempt> attempts;
+        bool asked605;
+    } cases[] = {
+        {nullptr, {{100, 38400}, {1800, 115200}, {3500, 115200}}, true},
+        {"0", {{100, 38400}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "default");
+        ControllerRig rig;
+        Create(rig, c.setting);
+        rig.controller->ReadLogCommand();
+        rig.timers.Advance(100);
+        ASSERT_EQ(rig.link.baudRate, 38400);
+        rig.link.Answer(position);
+        rig.timers.Advance(1700);
+        if (rig.link.baudRate == 115200) {
+            rig.link.Answer(garbled);
+        }
+        rig.timers.Advance(1700);
+        EXPECT_EQ(Attempts(rig), c.attempts);
+        EXPECT_EQ(!rig.link.writes.empty() && rig.link.writes.back() == kQuery, c.asked605);
+        EXPECT_TRUE(rig.link.IsOpen());
+    }
+}
+
 }  // namespace
 }  // namespace movra::testing

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/TripKeeper.h"
+#include "app/TripLibraryView.h"
 #include "tests/app/ControllerFakes.h"
 #include "tests/library/LibraryTestSupport.h"
 
@@ -233,6 +234,52 @@ TEST_F(TripKeeperTest, TheEraseNoteSaysWhetherTheLastReadIsStored) {
 
     Keeper().NoteLoggerRead(first, false);  // the import failed
     EXPECT_EQ(Keeper().EraseNote(), kEraseImportFailedText);
+}
+
+// The 보관함 asks the library only through the view, and gets values back:
+// the vehicles with the current one, the rows and texts of a period, and each
+// command's failure as the message to show.
+TEST_F(TripKeeperTest, TheLibraryViewAnswersTheDialogInValues) {
+    const std::vector<Track> read = {Trip(At(2024, 5, 13, 8), 1200, 12.3, "출퇴근용"),
+                                     Trip(At(2024, 5, 14, 8), 1500, 14.0)};
+    ASSERT_TRUE(Keeper().Import(read, std::vector<std::uint64_t>{1, 2},
+                                TripSource{SourceKind::Logger, "ZIV3000Erev", now - 60}));
+    TripLibraryView view(Keeper());
+    ASSERT_TRUE(view.Available());
+    const TripLibraryView::Vehicles vehicles = view.ListVehicles();
+    ASSERT_EQ(vehicles.vehicles.size(), 1u);
+    EXPECT_EQ(vehicles.current, "12AB3456");
+    const VehicleId car = vehicles.vehicles[0].id;
+    const LogPeriod may = LogPeriod::Month(2024, 5);
+
+    TripLibraryView::Listing listing = view.Trips(car, may, false);
+    EXPECT_EQ(listing.problem, "");
+    ASSERT_EQ(listing.rows.size(), 2u);
+    EXPECT_EQ(listing.totals, TotalsText(listing.list));
+    EXPECT_EQ(listing.readings, "입력한 계기판 거리가 없습니다");
+
+    EXPECT_EQ(view.EnterReading(car, CalendarDate{2024, 5, 31}, "12.34"),
+              "계기판 거리 \"12.34\"를 읽을 수 없습니다. 숫자로 입력해주세요 (소수점 아래 한 "
+              "자리까지, 예: 12,345.6).");
+    EXPECT_EQ(view.EnterReading(car, CalendarDate{2024, 5, 31}, "12,345.6"), "");
+    EXPECT_EQ(view.Trips(car, may, false).readings, "입력한 값: 2024-05-31 12345.6 km");
+
+    EXPECT_EQ(view.Delete({listing.rows[1].id}), "");
+    EXPECT_EQ(view.Trips(car, may, false).rows.size(), 1u);
+    listing = view.Trips(car, may, true);
+    ASSERT_EQ(listing.rows.size(), 2u);
+    EXPECT_TRUE(listing.rows[1].deleted);
+    EXPECT_EQ(view.Restore({listing.rows[1].id}), "");
+    EXPECT_EQ(view.Trips(car, may, false).rows.size(), 2u);
+
+    const TripLibraryView::Log log = view.MakeLog(car, may, LogHeader{});
+    EXPECT_EQ(log.problem, "");
+    ASSERT_TRUE(log.log.has_value());
+
+    settings.libraryEnabled = false;
+    Keeper();  // the settings changed
+    EXPECT_FALSE(view.Available());
+    EXPECT_TRUE(view.ListVehicles().vehicles.empty());
 }
 
 }  // namespace

@@ -23,10 +23,10 @@
 #include "emulator/DemoDrive.h"
 #include "emulator/Fix.h"
 #include "emulator/LoggerEmulator.h"
-#include "emulator/PtyServer.h"
 #include "support/Process.h"
 #include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ServedLogger.h"
 
 namespace movra {
 namespace {
@@ -39,45 +39,21 @@ using testing::RunMovra;
 using testing::RunProcess;
 using testing::ScratchDir;
 
-// A logger on a pseudo-terminal, served from a thread until the object goes.
-class EmulatedLogger {
+emulator::EmulatorConfig ConfigOf(LoggerModel model, emulator::FaultPlan faults) {
+    emulator::EmulatorConfig config;
+    config.model = model;
+    config.faults = faults;
+    return config;
+}
+
+// A logger of `model` at `link`, served until the object goes.
+class EmulatedLogger : public testing::ServedLogger {
 public:
     EmulatedLogger(LoggerModel model, const std::string& link, emulator::FaultPlan faults = {},
                    emulator::FixList drive = emulator::MakeDemoDrive({}))
-        : drive_(drive) {
-        emulator::EmulatorConfig config;
-        config.model = model;
-        config.faults = faults;
-        emulator_ = std::make_unique<emulator::LoggerEmulator>(config, std::move(drive));
-        server_ = std::make_unique<emulator::PtyServer>(*emulator_,
-                                                        emulator::PtyServerOptions{link, false});
-        std::string error;
-        opened_ = server_->Open(error);
-        EXPECT_TRUE(opened_) << error;
-        if (opened_) {
-            thread_ = std::thread([this] { server_->Serve(stop_); });
-        }
+        : ServedLogger(ConfigOf(model, faults), std::move(drive), link) {
+        EXPECT_TRUE(opened()) << error();
     }
-    ~EmulatedLogger() { Stop(); }
-
-    // Stops serving; the emulator's state may be read afterwards.
-    void Stop() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-
-    const emulator::LoggerEmulator& state() const { return *emulator_; }
-    const emulator::FixList& drive() const { return drive_; }
-
-private:
-    emulator::FixList drive_;
-    std::unique_ptr<emulator::LoggerEmulator> emulator_;
-    std::unique_ptr<emulator::PtyServer> server_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    bool opened_ = false;
 };
 
 class MovraEndToEnd : public ::testing::Test {

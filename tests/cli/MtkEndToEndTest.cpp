@@ -7,21 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/Messages.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/Fix.h"
 #include "emulator/LoggerEmulator.h"
-#include "emulator/PtyServer.h"
 #include "support/Process.h"
 #include "support/RunMovra.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ServedLogger.h"
 
 namespace movra {
 namespace {
@@ -31,41 +28,24 @@ using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::ScratchDir;
 
-class GenericLogger {
+emulator::EmulatorConfig GenericConfig(emulator::GenericMtkOptions options,
+                                       emulator::FaultPlan faults, bool chatter) {
+    emulator::EmulatorConfig config;
+    config.model = emulator::LoggerModel::GenericMtk;
+    config.generic = options;
+    config.faults = faults;
+    config.chatter = chatter;
+    return config;
+}
+
+// A generic MediaTek logger at `link`, served until the object goes.
+class GenericLogger : public testing::ServedLogger {
 public:
     GenericLogger(const std::string& link, emulator::GenericMtkOptions options,
-                  emulator::FaultPlan faults = {})
-        : drive_(emulator::MakeDemoDrive({})) {
-        emulator::EmulatorConfig config;
-        config.model = emulator::LoggerModel::GenericMtk;
-        config.generic = options;
-        config.faults = faults;
-        emulator_ = std::make_unique<emulator::LoggerEmulator>(config, drive_);
-        server_ = std::make_unique<emulator::PtyServer>(*emulator_,
-                                                        emulator::PtyServerOptions{link, false});
-        std::string error;
-        const bool opened = server_->Open(error);
-        EXPECT_TRUE(opened) << error;
-        if (opened) {
-            thread_ = std::thread([this] { server_->Serve(stop_); });
-        }
+                  emulator::FaultPlan faults = {}, bool chatter = false)
+        : ServedLogger(GenericConfig(options, faults, chatter), emulator::MakeDemoDrive({}), link) {
+        EXPECT_TRUE(opened()) << error();
     }
-    ~GenericLogger() { Stop(); }
-    void Stop() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    const emulator::LoggerEmulator& state() const { return *emulator_; }
-    const emulator::FixList& drive() const { return drive_; }
-
-private:
-    emulator::FixList drive_;
-    std::unique_ptr<emulator::LoggerEmulator> emulator_;
-    std::unique_ptr<emulator::PtyServer> server_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 class MtkEndToEnd : public ::testing::Test {
@@ -204,6 +184,20 @@ TEST_F(MtkEndToEnd, TheSearchFindsAGenericLoggerUnlessSwitchedOff) {
     const ProcessResult off = Movra({"read", "--no-geocode", "--json"}, options);
     EXPECT_EQ(off.exitCode, 1);
     EXPECT_NE(off.err.find(kNoDeviceText), std::string::npos) << off.err;
+}
+
+// A real MediaTek logger sends position sentences every second from the
+// moment its port is opened, garbled at 38400 bit/s: the $PHLX and $PTSI
+// passes pass it over, the $PMTK605 pass finds it, and the read goes through
+// the talk.
+TEST_F(MtkEndToEnd, ALoggerThatTalksUnaskedIsFoundAndRead) {
+    GenericLogger logger(Link(), emulator::GenericMtkOptions{}, {}, true);
+    ProcessOptions options;
+    options.set["MOVRA_EXTRA_PORTS"] = Link();
+    const ProcessResult found = Movra({"read", "--no-geocode", "--json", "--trace"}, options);
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(JsonLines(found.out).size(), emulator::SplitTrips(logger.drive()).size());
+    EXPECT_NE(found.err.find("firmware release \"AXN_1.30\""), std::string::npos);
 }
 
 TEST_F(MtkEndToEnd, EraseAfterConfirmationEmptiesTheLogger) {

@@ -14,6 +14,7 @@
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/TimeZone.h"
 #include "tracks/Conversion.h"
+#include "tracks/Geodesy.h"
 #include "tracks/MapCalls.h"
 #include "tracks/Merge.h"
 #include "tracks/TrackModel.h"
@@ -336,6 +337,62 @@ INSTANTIATE_TEST_SUITE_P(Zones, ConversionTest, ::testing::ValuesIn(kZones),
                              }
                              return name;
                          });
+
+// A large download's tracks are measured apart (on two threads where there
+// are two cores): each must still be the sum of its own steps, fix by fix in
+// order, the step into the next track's first fix included, fixes without a
+// position stepped over, also right before a cut.
+TEST(ConversionLengthTest, ALargeDownloadsTracksMeasureFixByFix) {
+    std::vector<DecodedRecord> records;
+    constexpr int kTracks = 41;
+    constexpr int kFixesPerTrack = 1500;
+    std::int64_t time = kT0;
+    for (int track = 0; track < kTracks; ++track) {
+        for (int i = 0; i < kFixesPerTrack; ++i) {
+            const int n = track * kFixesPerTrack + i;
+            // A diagonal drive that stands still now and then (the same
+            // position a few fixes long) and goes due east for a while.
+            const int moving = n - n % (n % 5 == 0 ? 3 : 1);
+            const float lat = 37.0f + static_cast<float>((moving / 7) % 9000) * 1e-4f;
+            const float lon = 126.5f + static_cast<float>(moving % 13000) * 1e-4f;
+            if (n % 97 == 0 || i == kFixesPerTrack - 1) {
+                records.push_back(Fix(time, 0.0f, 0.0f));  // no position
+            } else {
+                records.push_back(Fix(time, lat, lon));
+            }
+            time += 1;
+        }
+        time += 5000;  // a cut before the next track
+    }
+    TrackModel model;
+    ConvertLogToTracks(model, records, 3600);
+    ASSERT_EQ(model.tracks.size(), static_cast<std::size_t>(kTracks));
+
+    // The track of each fix with a position, in order.
+    std::vector<std::size_t> trackOf;
+    for (std::size_t k = 0; k < model.tracks.size(); ++k) {
+        trackOf.insert(trackOf.end(), model.tracks[k].points.size(), k);
+    }
+    std::vector<double> expected(kTracks, 0.0);
+    const DecodedRecord* previous = nullptr;
+    std::size_t n = 0;
+    for (const DecodedRecord& record : records) {
+        if (record.lat == 0.0f) {
+            continue;
+        }
+        if (previous != nullptr) {
+            // The step into a fix belongs to the track of the fix before.
+            expected[trackOf.at(n - 1)] +=
+                GridDistance(UtmKGrid(), previous->lon, previous->lat, record.lon, record.lat);
+        }
+        previous = &record;
+        ++n;
+    }
+    ASSERT_EQ(n, trackOf.size());
+    for (std::size_t k = 0; k < model.tracks.size(); ++k) {
+        EXPECT_EQ(model.tracks[k].distance, KilometresText(expected[k] / 1000.0)) << "track " << k;
+    }
+}
 
 TEST(SummaryTest, ColoursAreThreeDrawsBlueFirstAndNeverReach255) {
     std::srand(99);

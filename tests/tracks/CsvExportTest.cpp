@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +119,38 @@ TEST(CsvExportTest, DateAndTimeColumnsFollowEveryPointAcrossDaysAndBackwards) {
             << "row " << i << ": " << csv.substr(at, 60) << " instead of " << expected;
         at = csv.find("\r\n", at) + 2;
     }
+}
+
+// A column's text is copied from the row before while its float repeats:
+// every row must still read as printf writes its own values. Runs of one
+// value, the two zeros (which print differently), the widest floats, and
+// values that differ in the last bit only.
+TEST(CsvExportTest, RepeatedValuesReadAsTheirOwnTexts) {
+    const float widest = std::numeric_limits<float>::max();
+    const float nextTo37 = std::nextafter(37.5f, 38.0f);
+    const std::vector<float> values = {37.5f,   37.5f,  nextTo37, nextTo37, 37.5f,  0.0f,
+                                       -0.0f,   -0.0f,  0.0f,     widest,   widest, -widest,
+                                       -widest, 123.0f, 123.0f,   1e-7f,    -1e-7f, 42.0f};
+    std::vector<TrackPoint> points;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Each column repeats on its own rhythm: the latitude as listed, the
+        // others shifted, so that hits and misses mix across columns.
+        const float v = values[i];
+        const float w = values[(i + 3) % values.size()];
+        points.push_back(Point(0, v, w, values[(i + 7) % values.size()], v));
+    }
+    const std::string csv = PathCsv({NamedTrack("t", points)}, false);
+    std::string expected = kPathHeader;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TrackPoint& p = points[i];
+        char row[512];
+        std::snprintf(row, sizeof row,
+                      "%zu,1,1970-01-01,00:00:00,1970-01-01,09:00:00,%.6f,N,%.6f,E,%.6f,%.6f\r\n",
+                      i, static_cast<double>(p.lat), static_cast<double>(p.lon),
+                      static_cast<double>(p.altitude), static_cast<double>(p.speed) / 10.0);
+        expected += row;
+    }
+    EXPECT_EQ(csv, expected);
 }
 
 TEST(CsvExportTest, OnlyTickedTracksKeepTheirIndicesSoTheNumberingHasGaps) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "tracks/Geodesy.h"
 
 namespace movra {
@@ -80,6 +84,53 @@ TEST(GeodesyTest, StepDistancesOnTheGrid) {
     // northing of 2000110.9523, i.e. about 111 m at scale 0.9996.
     EXPECT_NEAR(GridDistance(converter, 127.5, 38.0, 127.5, 38.001), 110.9523, 0.001);
     EXPECT_EQ(GridDistance(converter, 126.978, 37.5665, 126.978, 37.5665), 0.0);
+}
+
+// The conversion of a track keeps the terms of the last latitude; every
+// number must still be the plain conversion's, bit for bit, or saved distances
+// would change. Runs of one latitude (standing, driving due east or west), a
+// latitude met again after others, and the two zeros, which the sine tells
+// apart.
+TEST(GeodesyTest, ConversionInOrderGivesThePlainConversionsBits) {
+    const CoordinateConverter converter = UtmK();
+    struct Fix {
+        double lon;
+        double lat;
+    };
+    std::vector<Fix> fixes = {
+        {126.978, 37.5665}, {126.979, 37.5665}, {126.980, 37.5665}, {126.980, 37.5666},
+        {126.980, 37.5666}, {126.981, 37.5665}, {127.5, 38.0},      {124.7106, 37.9697},
+        {127.0, 0.0},       {127.0, -0.0},      {127.0, 0.0},       {129.0756, 35.1796},
+    };
+    // And a stretch of float positions as a log gives them, every latitude
+    // repeated a few times.
+    for (int i = 0; i < 300; ++i) {
+        fixes.push_back({static_cast<double>(127.0f + 0.0001f * static_cast<float>(i)),
+                         static_cast<double>(37.5f + 0.00003f * static_cast<float>(i / 3))});
+    }
+    CoordinateConverter::LatitudeMemo memo;
+    for (const Fix& fix : fixes) {
+        double plainX = 0.0;
+        double plainY = 0.0;
+        converter.Convert(fix.lon, fix.lat, plainX, plainY);
+        double x = 0.0;
+        double y = 0.0;
+        converter.Convert(fix.lon, fix.lat, x, y, memo);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(plainX))
+            << fix.lon << " " << fix.lat;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(y), std::bit_cast<std::uint64_t>(plainY))
+            << fix.lon << " " << fix.lat;
+    }
+
+    CoordinateConverter geographic;
+    ASSERT_TRUE(
+        geographic.SetTarget(CoordinateConverter::kWgs84, CoordinateConverter::kGeographic));
+    CoordinateConverter::LatitudeMemo geographicMemo;
+    double x = 0.0;
+    double y = 0.0;
+    geographic.Convert(127.25, 37.75, x, y, geographicMemo);
+    EXPECT_EQ(x, 127.25);
+    EXPECT_EQ(y, 37.75);
 }
 
 TEST(GeodesyTest, UnknownEllipsoidOrSystemIsRefusedAndChangesNothing) {

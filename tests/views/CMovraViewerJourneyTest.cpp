@@ -9,14 +9,12 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QtTest>
-#include <atomic>
-#include <thread>
 
 #include "GuiTestSupport.h"
 #include "emulator/DemoDrive.h"
 #include "emulator/LoggerEmulator.h"
-#include "emulator/PtyServer.h"
 #include "tests/geocode/LoopbackServer.h"
+#include "tests/support/ServedLogger.h"
 #include "tracks/MapCalls.h"
 #include "views/CComboListCtrl.h"
 #include "views/CInfoDlg.h"
@@ -64,27 +62,15 @@ private slots:
         demo.trips = 3;
         emulator::EmulatorConfig config;
         config.model = emulator::LoggerModel::Ziv3000Erev;
-        emulator::LoggerEmulator logger(config, emulator::MakeDemoDrive(demo));
-        emulator::PtyServer pty(logger, emulator::PtyServerOptions{});
-        std::string error;
-        QVERIFY2(pty.Open(error), error.c_str());
-        std::atomic<bool> stop{false};
-        std::thread serving([&] { pty.Serve(stop); });
-        struct Stopper {
-            std::atomic<bool>& stop;
-            std::thread& thread;
-            ~Stopper() {
-                stop = true;
-                thread.join();
-            }
-        } stopper{stop, serving};
+        movra::testing::ServedLogger pty(config, emulator::MakeDemoDrive(demo));
+        QVERIFY2(pty.opened(), pty.error().c_str());
 
         test::LoopbackServer geocoder(AnswerWithThePoint);
         movra::testing::WriteSettingsFile(
             QByteArray("[]\r\nMAP_TILE_URL=\r\nGEOCODE_KEY=test\r\nGEOCODE_URL=") +
             QByteArray::fromStdString(test::LoopbackUrl(geocoder.Port())) + "\r\n");
         // Only the emulator's port: the computer's own ports are left alone.
-        qputenv("MOVRA_EXTRA_PORTS", QByteArray::fromStdString(pty.SlavePath()));
+        qputenv("MOVRA_EXTRA_PORTS", QByteArray::fromStdString(pty.device()));
         qputenv("MOVRA_SYSTEM_PORTS", "0");
         qputenv("MOVRA_DRIVE_ROOTS", "");
 

@@ -12,17 +12,15 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
-#include <atomic>
-#include <thread>
 
 #include "app/ReportCalls.h"
-#include "emulator/DemoDrive.h"
-#include "emulator/LoggerEmulator.h"
-#include "emulator/PtyServer.h"
-#include "tests/geocode/LoopbackServer.h"
-#include "tests/views/GuiTestSupport.h"
 #include "base/Cp949.h"
 #include "base/FixedText.h"
+#include "emulator/DemoDrive.h"
+#include "emulator/LoggerEmulator.h"
+#include "tests/geocode/LoopbackServer.h"
+#include "tests/support/ServedLogger.h"
+#include "tests/views/GuiTestSupport.h"
 #include "views/CComboListCtrl.h"
 #include "views/CDrivingRecordDlg.h"
 #include "views/CInPlaceCombo.h"
@@ -112,20 +110,8 @@ private slots:
     void readEditMergeSaveLoadExportPrint() {
         emulator::DemoDriveOptions demo;
         demo.trips = 4;
-        emulator::LoggerEmulator logger(emulator::EmulatorConfig{}, emulator::MakeDemoDrive(demo));
-        emulator::PtyServer pty(logger, emulator::PtyServerOptions{});
-        std::string error;
-        QVERIFY2(pty.Open(error), error.c_str());
-        std::atomic<bool> stop{false};
-        std::thread serving([&] { pty.Serve(stop); });
-        struct Stopper {
-            std::atomic<bool>& stop;
-            std::thread& thread;
-            ~Stopper() {
-                stop = true;
-                thread.join();
-            }
-        } stopper{stop, serving};
+        movra::testing::ServedLogger pty(emulator::EmulatorConfig{}, emulator::MakeDemoDrive(demo));
+        QVERIFY2(pty.opened(), pty.error().c_str());
 
         test::LoopbackServer geocoder(AnswerWithAQuote);
         // The driver's data in the settings file, as Windows wrote it (CP949).
@@ -134,7 +120,7 @@ private slots:
                        "OIL_BILL=1600\r\nEMPOLYEE_NUM=A-1024\r\nEMPOLYEE_NAME=") +
             QByteArray::fromStdString(Utf8ToCp949("김철수")) + "\r\nGEOCODE_URL=" +
             QByteArray::fromStdString(test::LoopbackUrl(geocoder.Port())) + "\r\n");
-        qputenv("MOVRA_EXTRA_PORTS", QByteArray::fromStdString(pty.SlavePath()));
+        qputenv("MOVRA_EXTRA_PORTS", QByteArray::fromStdString(pty.device()));
         qputenv("MOVRA_SYSTEM_PORTS", "0");
         qputenv("MOVRA_DRIVE_ROOTS", "");
 
