@@ -19,8 +19,13 @@
 //   frame_median_ms  the median of the animation frame intervals during a
 //                    scripted pan and zoom over every track, made as a user
 //                    makes it (mouse drags and the zoom buttons, a zoom step
-//                    every 24 frames), and
-//   frame_max_ms     the longest of them.
+//                    every 24 frames),
+//   frame_p90_ms     the 90th percentile of them,
+//   frame_max_ms     the longest of them,
+//   frames_over_50ms how many of them were longer than 50 ms, and
+//   pan_cpu_ms       the processor time the window and the web engine's
+//                    processes spent during that pan and zoom (moved less by
+//                    other work on the machine than the frame times are).
 //
 // The image comes from MOVRA_BENCH_IMAGE (bench/window-draw.sh makes a 16 MiB
 // "ZI-770" memory, about 520,000 fixes); tracks are cut at 12 hours (about a
@@ -30,6 +35,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -40,6 +46,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,7 +118,9 @@ const char* kProbe = R"JS(
         var d = [];
         for (var i = 1; i < times.length; ++i) d.push(times[i] - times[i - 1]);
         d.sort(function(p, q) { return p - q; });
-        b.pan = {frames: d.length, median: d[Math.floor(d.length / 2)], max: d[d.length - 1]};
+        b.pan = {frames: d.length, median: d[Math.floor(d.length / 2)], max: d[d.length - 1],
+                 p90: d[Math.floor(d.length * 0.9)],
+                 over50: d.filter(function(ms) { return ms > 50; }).length};
         return;
       }
       var phase = step % 24;
@@ -135,6 +144,45 @@ const char* kProbe = R"JS(
   };
 })();
 )JS";
+
+// The processor time of this process and its children (the web engine's
+// processes), in milliseconds: what a pan and zoom costs, less moved by other
+// work on the machine than the frame times are.
+double ProcessTreeCpuMs() {
+    std::map<long, long> parent;
+    std::map<long, double> ticks;
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const long pid = name.toLong(&number);
+        if (!number) {
+            continue;
+        }
+        QFile stat(proc.filePath(name + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        // The fields after the command's name, which may hold spaces.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) {
+            continue;
+        }
+        parent[pid] = fields[1].toLong();
+        ticks[pid] = fields[11].toDouble() + fields[12].toDouble();
+    }
+    double total = 0;
+    const long self = getpid();
+    for (const auto& [pid, t] : ticks) {
+        for (long p = pid; p > 1; p = parent.count(p) != 0 ? parent[p] : 0) {
+            if (p == self) {
+                total += t;
+                break;
+            }
+        }
+    }
+    return total * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
 
 QByteArray ReadImage() {
     const QString path = qEnvironmentVariable("MOVRA_BENCH_IMAGE");
@@ -249,6 +297,7 @@ void BM_WindowDraw(benchmark::State& state) {
 
         const auto updateMs = Ask(map, QStringLiteral("movraBench.updateMs"));
         // Every track shown: pan and zoom over them.
+        const double cpuBeforePan = ProcessTreeCpuMs();
         map.view()->page()->runJavaScript(
             QStringLiteral("movraBench.startPan(%1)").arg(Quick() ? 30 : 240));
         std::optional<QVariant> pan;
@@ -259,6 +308,7 @@ void BM_WindowDraw(benchmark::State& state) {
             },
             300000);
         const QVariantMap panned = pan ? pan->toMap() : QVariantMap();
+        const double panCpuMs = ProcessTreeCpuMs() - cpuBeforePan;
 
         state.SetIterationTime(answeredS);
         state.counters["tracks"] = tracks;
@@ -275,6 +325,9 @@ void BM_WindowDraw(benchmark::State& state) {
         state.counters["frame_median_ms"] = panned.value("median", -1).toDouble();
         state.counters["frame_max_ms"] = panned.value("max", -1).toDouble();
         state.counters["frames"] = panned.value("frames", 0).toDouble();
+        state.counters["frame_p90_ms"] = panned.value("p90", -1).toDouble();
+        state.counters["frames_over_50ms"] = panned.value("over50", -1).toDouble();
+        state.counters["pan_cpu_ms"] = panCpuMs;
     }
 }
 

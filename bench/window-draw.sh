@@ -4,7 +4,7 @@
 # "ZI-770" memory (about 520,000 fixes; a quarter-megabyte in the quick run).
 # Prints one result line:
 #
-#   row=window-draw listed_s=S handed_s=S drawn_s=S ui_stall_ms=M page_stall_ms=M frame_median_ms=M frame_max_ms=M tracks=N fixes=N
+#   row=window-draw listed_s=S handed_s=S drawn_s=S ui_stall_ms=M page_stall_ms=M frame_median_ms=M frame_p90_ms=M frame_max_ms=M frames_over_50ms=N pan_cpu_ms=M tracks=N fixes=N
 . "$(dirname "$0")/conversion-lib.sh"
 if [ "$bench_size" = full ]; then
   bench_image_bytes=16777216
@@ -26,7 +26,8 @@ import json, sys
 run = json.load(open(sys.argv[1]))["benchmarks"][0]
 if run.get("error_occurred"):
     sys.exit("window-draw.sh: " + run.get("error_message", "failed"))
-keys = ["listed_s", "handed_s", "drawn_s", "update_ms", "ui_stall_ms", "page_stall_ms", "frame_median_ms", "frame_max_ms"]
+keys = ["listed_s", "handed_s", "drawn_s", "update_ms", "ui_stall_ms", "page_stall_ms", "frame_median_ms",
+        "frame_p90_ms", "frame_max_ms", "frames_over_50ms", "pan_cpu_ms"]
 line = "row=window-draw " + " ".join("%s=%.3f" % (k, run[k]) for k in keys)
 print(line + " tracks=%d fixes=%d frames=%d size=%s" % (run["tracks"], run["fixes"], run["frames"], sys.argv[2]))
 PY

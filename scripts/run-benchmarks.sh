@@ -134,6 +134,10 @@ add("window: longest freeze while drawing (window / page)",
 add("map: frame time median during pan and zoom (%s frames; longest)" % w["frames"],
     "%.1f ms (%.0f ms)" % (num(r, "frame_median_ms"), num(r, "frame_max_ms")), "", "",
     "≤ 33 ms", num(r, "frame_median_ms") <= 33)
+add("map: longest frame during the scripted pan and zoom (same %s frames)" % w["frames"],
+    "%.0f ms (90%% within %.0f ms, %.0f over 50 ms; processor %.1f s)"
+    % (num(r, "frame_max_ms"), num(r, "frame_p90_ms"), num(r, "frames_over_50ms"),
+       num(r, "pan_cpu_ms") / 1000), "", "", "≤ 100 ms", num(r, "frame_max_ms") <= 100)
 r = "window-slow-addresses"
 add("window: %s trips read, address service answering after 1 s → every track drawn"
     % rows[r]["tracks"],

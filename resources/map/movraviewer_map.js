@@ -55,7 +55,92 @@ function attributionFor(url, text) {
     return url === DEFAULT_TILE_URL ? DEFAULT_ATTRIBUTION : '';
 }
 
-var renderer = L.canvas({padding: 0.5});
+// The tracks' canvas, with a margin round the view for drags. At a new view
+// (after a drag or a zoom) the track lines draw their runs in sight at once,
+// and the margin is drawn on the next frame, so that the frame that shows the
+// new view does half the work or less. (The first part is drawn unclipped:
+// a clip would change how the browser smooths the lines' edges.)
+var TrackCanvas = L.Canvas.extend({
+    _update: function() {
+        if (this._map._animatingZoom && this._bounds) {
+            return;
+        }
+        if (this._margin) {
+            cancelAnimationFrame(this._margin);
+            this._margin = null;
+        }
+        // Whole pixels, so that the two parts meet without a seam.
+        var map = this._map;
+        var view = L.bounds(map.containerPointToLayerPoint([0, 0]).floor(),
+                            map.containerPointToLayerPoint(map.getSize()).ceil());
+        this._sight = view;
+        try {
+            this._resetCanvas();
+        } finally {
+            this._sight = null;
+        }
+        var self = this, bounds = this._bounds;
+        this._margin = requestAnimationFrame(function() {
+            self._margin = null;
+            if (self._map && self._bounds === bounds) {
+                self._drawMargin(view);
+            }
+        });
+    },
+
+    // Leaflet's canvas update, but a canvas of the same size is cleared
+    // rather than made anew (setting its size allocates it again).
+    _resetCanvas: function() {
+        L.Renderer.prototype._update.call(this);
+        var b = this._bounds, container = this._container, size = b.getSize();
+        var m = L.Browser.retina ? 2 : 1, ctx = this._ctx;
+        L.DomUtil.setPosition(container, b.min);
+        if (container.width !== m * size.x || container.height !== m * size.y) {
+            container.width = m * size.x;
+            container.height = m * size.y;
+            container.style.width = size.x + 'px';
+            container.style.height = size.y + 'px';
+        } else {
+            ctx.setTransform(1, 0, 0, 1, 0, 0);
+            ctx.clearRect(0, 0, container.width, container.height);
+        }
+        ctx.setTransform(m, 0, 0, m, -m * b.min.x, -m * b.min.y);
+        this.fire('update');
+    },
+
+    // Lines take the runs in sight, or those on the whole canvas.
+    _lineBounds: function() {
+        return this._sight || this._bounds;
+    },
+
+    // Everything on the canvas outside `view`, cleared and drawn again (the
+    // track lines now take their runs on the whole canvas; Leaflet's own
+    // lines always do).
+    _drawMargin: function(view) {
+        for (var id in this._layers) {
+            if (this._layers[id] instanceof FastLine) {
+                this._layers[id]._update();
+            }
+        }
+        var b = this._bounds, ctx = this._ctx;
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
+        ctx.rect(view.min.x, view.min.y, view.max.x - view.min.x, view.max.y - view.min.y);
+        ctx.clip('evenodd');
+        ctx.clearRect(b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
+        this._drawing = true;
+        for (var order = this._drawFirst; order; order = order.next) {
+            var layer = order.layer;
+            if (layer._pxBounds && layer._pxBounds.intersects(b)) {
+                layer._updatePath();
+            }
+        }
+        this._drawing = false;
+        ctx.restore();
+    },
+});
+var renderer = new TrackCanvas({padding: 0.5});
 var map = L.map('map', {
     renderer: renderer,
     preferCanvas: true,
@@ -399,7 +484,7 @@ var FastLine = L.Polyline.extend({
             return;
         }
         this._parts = [];
-        var bounds = this._renderer._bounds;
+        var bounds = this._renderer._lineBounds();
         if (!this._pxBounds || !this._pxBounds.intersects(bounds)) {
             return;
         }
@@ -431,6 +516,536 @@ var FastLine = L.Polyline.extend({
     },
 });
 
+// The button markers, drawn as Leaflet's default marker pictures (shadow and
+// pin) on one canvas above the tracks instead of two image elements each: a
+// full logger memory has hundreds of them, and the browser restyles,
+// composites and animates every such element at each zoom step, which held
+// up the frames of a zoom for a few hundred milliseconds. The picture, its
+// anchors, which pin lies on top (the lower one, as Leaflet stacks them), the
+// tooltips and the zoom animation (pins glide to their place while keeping
+// their size, in step with the tracks) are those of the markers they replace.
+var PIN = L.Icon.Default.prototype.options;
+var PIN_SHADOW_ANCHOR = PIN.shadowAnchor || PIN.iconAnchor;
+// Leaflet's zoom transition (leaflet.css): 0.25 s, cubic-bezier(0, 0, 0.25, 1).
+var ZOOM_ANIMATION_MS = 250;
+function zoomEasing(t) {
+    // x(s) = 0.75 (1 - s) s^2 + s^3 rises monotonically: find s for x(s) = t.
+    var lo = 0, hi = 1;
+    for (var i = 0; i < 24; ++i) {
+        var s = (lo + hi) / 2;
+        if (0.75 * (1 - s) * s * s + s * s * s < t) {
+            lo = s;
+        } else {
+            hi = s;
+        }
+    }
+    var e = (lo + hi) / 2;
+    return 3 * (1 - e) * e * e + e * e * e;
+}
+
+var PinLayer = L.Layer.extend({
+    options: {pane: 'markerPane', padding: 0.5, bubblingMouseEvents: false},
+
+    initialize: function() {
+        this._pins = new Set();  // in the order they were added, as their elements were
+        this._hovered = null;
+        this._frame = null;
+        this._animation = null;
+        this._placed = [];  // [{pin, x, y}] as last drawn, in the order the pins came
+        this._stacked = [];  // the same, the topmost last
+        this._margin = null;
+        this._pixels = null;
+        this._inked = null;  // the box that holds every pixel drawn (canvas pixels)
+        this._dirty = null;  // the box changed since the canvas was last handed its pixels
+        this._bounds = null;
+        this._key = null;
+        this._changed = true;  // pins came or went since the canvas was drawn
+        this._stale = false;  // the canvas lacks its margin, and no frame will draw it
+    },
+
+    onAdd: function() {
+        var canvas = this._canvas = L.DomUtil.create('canvas', '', this.getPane());
+        canvas.style.pointerEvents = 'none';
+        this._ctx = canvas.getContext('2d');
+        this._changed = true;
+        this._pixels = null;
+        if (!PinLayer.images) {
+            var image = function(name) {
+                var picture = new Image();
+                picture.src = L.Icon.Default.imagePath +
+                    ((L.Browser.retina && PIN[name + 'RetinaUrl']) || PIN[name + 'Url']);
+                return picture;
+            };
+            PinLayer.images = {icon: image('icon'), shadow: image('shadow')};
+        }
+        var self = this;
+        ['icon', 'shadow'].forEach(function(name) {
+            if (!PinLayer.images[name].complete) {
+                PinLayer.images[name].addEventListener('load', function() {
+                    self._changed = true;
+                    self._schedule();
+                });
+            }
+        });
+        // Mouse events on the canvas (only while a pin is under the mouse) go
+        // to that pin, as they went to its element.
+        this.addInteractiveTarget(canvas);
+        this._onMouseMove = this._onMouseMove.bind(this);
+        this._onMouseOut = this._onMouseOut.bind(this);
+        this._map.getContainer().addEventListener('mousemove', this._onMouseMove);
+        this._map.getContainer().addEventListener('mouseout', this._onMouseOut);
+        this._reset();
+    },
+
+    onRemove: function() {
+        this._hover(null, null);
+        this.removeInteractiveTarget(this._canvas);
+        this._map.getContainer().removeEventListener('mousemove', this._onMouseMove);
+        this._map.getContainer().removeEventListener('mouseout', this._onMouseOut);
+        [this._frame, this._margin].forEach(function(frame) {
+            if (frame !== null) {
+                cancelAnimationFrame(frame);
+            }
+        });
+        this._frame = this._margin = null;
+        this._animation = null;
+        L.DomUtil.remove(this._canvas);
+        this._canvas = null;
+        this._bounds = this._key = null;
+    },
+
+    getEvents: function() {
+        return {
+            viewreset: this._reset,
+            zoom: this._reset,
+            moveend: this._reset,
+            resize: this._reset,
+            move: this._onMove,
+            zoomanim: this._onZoomAnimation,
+        };
+    },
+
+    add: function(pin) {
+        this._pins.add(pin);
+        this._changed = true;
+        this._schedule();
+    },
+
+    drop: function(pin) {
+        this._pins.delete(pin);
+        this._changed = true;
+        if (this._hovered === pin) {
+            this._hover(null, null);
+        }
+        this._schedule();
+    },
+
+    // The pin under the mouse, as Leaflet asks the layer of an element.
+    listens: function(type, propagate) {
+        if (type === 'mouseover' || type === 'mouseout') {
+            return false;  // this layer tells its pins itself
+        }
+        return this._hovered !== null ? this._hovered.listens(type, propagate) :
+                                        L.Layer.prototype.listens.call(this, type, propagate);
+    },
+
+    fire: function(type, data, propagate) {
+        if (this._hovered !== null && data && data.originalEvent) {
+            this._hovered.fire(type, data, propagate);
+            return this;
+        }
+        return L.Layer.prototype.fire.call(this, type, data, propagate);
+    },
+
+    getLatLng: function() {
+        return this._hovered !== null ? this._hovered.getLatLng() : this._map.getCenter();
+    },
+
+    // The canvas covers the view and a margin round it, like the tracks'. It
+    // is drawn again when pins come or go, at another zoom, or when the view
+    // has left it (a pan within it changes nothing on it): what is in sight
+    // at once, the margin on the next frame.
+    _reset: function() {
+        if (!this._map) {
+            return;
+        }
+        this._animation = null;
+        var map = this._map, size = map.getSize(), p = this.options.padding;
+        var origin = map.getPixelOrigin();
+        var key = [map.getZoom(), origin.x, origin.y, size.x, size.y, L.Browser.retina].join();
+        var view = this._view();
+        if (!this._changed && !this._stale && key === this._key && this._bounds !== null &&
+            this._bounds.contains(view)) {
+            this._hoverAt(this._lastMouse);
+            return;
+        }
+        var min = map.containerPointToLayerPoint(size.multiplyBy(-p)).round();
+        var bounds = L.bounds(min, min.add(size.multiplyBy(1 + p * 2)).round());
+        var extent = bounds.getSize(), m = L.Browser.retina ? 2 : 1;
+        this._key = key;
+        this._bounds = bounds;
+        this._changed = false;
+        this._stale = false;
+        L.DomUtil.setPosition(this._canvas, min);
+        if (this._canvas.width !== m * extent.x || this._canvas.height !== m * extent.y) {
+            this._canvas.width = m * extent.x;
+            this._canvas.height = m * extent.y;
+            this._canvas.style.width = extent.x + 'px';
+            this._canvas.style.height = extent.y + 'px';
+        }
+        this._clear();
+        this._place(function(pin) { return map.latLngToLayerPoint(pin.getLatLng()).round(); });
+        this._paint([view]);
+        this._flush();
+        this._paintMarginLater(view);
+        this._hoverAt(this._lastMouse);
+    },
+
+    // The canvas outside `view`, on the next frame unless it changes before.
+    _paintMarginLater: function(view) {
+        var self = this, placed = this._placed, b = this._bounds;
+        this._margin = requestAnimationFrame(function() {
+            self._margin = null;
+            if (self._placed === placed && self._bounds === b && self._animation === null) {
+                self._paint([L.bounds([b.min.x, b.min.y], [b.max.x, view.min.y]),
+                             L.bounds([b.min.x, view.max.y], [b.max.x, b.max.y]),
+                             L.bounds([b.min.x, view.min.y], [view.min.x, view.max.y]),
+                             L.bounds([view.max.x, view.min.y], [b.max.x, view.max.y])]);
+                self._flush();
+            }
+        });
+    },
+
+    // The part of the map in sight, in whole layer pixels.
+    _view: function() {
+        var map = this._map;
+        return L.bounds(map.containerPointToLayerPoint([0, 0]).floor(),
+                        map.containerPointToLayerPoint(map.getSize()).ceil());
+    },
+
+    // A drag that takes the view beyond the canvas draws it again where it is.
+    _onMove: function() {
+        if (this._animation === null && this._bounds !== null &&
+            !this._bounds.contains(this._view())) {
+            this._changed = true;
+            this._reset();
+        }
+    },
+
+    // Pins glide from where they are to where the zoom puts them, a frame at a time.
+    _onZoomAnimation: function(e) {
+        var map = this._map, from = new Map();
+        this._placed.forEach(function(d) { from.set(d.pin, d); });
+        var to = new Map();
+        this._pins.forEach(function(pin) {
+            to.set(pin, map._latLngToNewLayerPoint(pin.getLatLng(), e.zoom, e.center).round());
+        });
+        // The clock starts with the zoom, as Leaflet's transition does.
+        var animation = this._animation = {start: performance.now(), from: from, to: to,
+                                           view: this._view()};
+        var self = this;
+        var step = function(time) {
+            if (self._animation !== animation) {
+                return;
+            }
+            var t = Math.max(0, Math.min(1, (time - animation.start) / ZOOM_ANIMATION_MS));
+            var f = t < 1 ? zoomEasing(t) : 1;
+            // Only what is in sight: the view does not move while the map zooms.
+            self._clear();
+            self._place(function(pin) {
+                var a = animation.from.get(pin), b = animation.to.get(pin);
+                if (!a || !b) {
+                    return b || map.latLngToLayerPoint(pin.getLatLng()).round();
+                }
+                return L.point(Math.round(a.x + (b.x - a.x) * f), Math.round(a.y + (b.y - a.y) * f));
+            });
+            self._paint([animation.view]);
+            self._flush();
+            self._stale = true;  // the margin is left blank
+            if (t < 1) {
+                requestAnimationFrame(step);
+            }
+        };
+        requestAnimationFrame(step);
+    },
+
+    // Pins added or dropped: drawn again once, on the next frame; without
+    // pins the canvas goes.
+    _schedule: function() {
+        if (this._frame === null && this._map) {
+            var self = this;
+            this._frame = requestAnimationFrame(function() {
+                self._frame = null;
+                if (self._pins.size === 0) {
+                    self.remove();
+                } else if (self._animation === null) {
+                    self._reset();
+                }
+            });
+        }
+    },
+
+    // The canvas's pixels: kept here, drawn by the program's own loop (the
+    // browser's drawImage costs about as much per picture as drawing a
+    // hundred of them this way), handed over by the box they changed in.
+    _clear: function() {
+        var width = this._canvas.width, height = this._canvas.height;
+        if (!this._pixels || this._pixels.width !== width || this._pixels.height !== height) {
+            this._pixels = new ImageData(width, height);
+            this._words = new Uint32Array(this._pixels.data.buffer);
+            this._inked = null;
+            this._dirty = null;
+        }
+        var old = this._inked;
+        if (old !== null) {
+            for (var y = old[1]; y < old[3]; ++y) {
+                this._words.fill(0, y * width + old[0], y * width + old[2]);
+            }
+            this._dirty = this._grow(this._dirty, old);
+            this._inked = null;
+        }
+        if (this._margin) {
+            cancelAnimationFrame(this._margin);
+            this._margin = null;
+        }
+    },
+
+    _grow: function(box, by) {
+        return box === null ? by.slice() : [Math.min(box[0], by[0]), Math.min(box[1], by[1]),
+                                            Math.max(box[2], by[2]), Math.max(box[3], by[3])];
+    },
+
+    // Where each pin goes: every shadow is drawn in the order the pins came,
+    // the pins themselves the lower in front (as Leaflet stacks its markers).
+    _place: function(placeOf) {
+        var placed = [];
+        this._pins.forEach(function(pin) {
+            var at = placeOf(pin);
+            placed.push({pin: pin, x: at.x, y: at.y});
+        });
+        this._placed = placed;
+        this._stacked = placed.slice().sort(function(p, q) { return p.y - q.y; });  // stable
+    },
+
+    // Draws the placed pins within each region (layer pixels; regions do not overlap).
+    _paint: function(regions) {
+        var shadow = this._sprite('shadow', PIN.shadowSize), icon = this._sprite('icon', PIN.iconSize);
+        var b = this._bounds, m = L.Browser.retina ? 2 : 1;
+        for (var i = 0; i < regions.length; ++i) {
+            var r = regions[i];
+            var clip = [Math.max(0, m * (r.min.x - b.min.x)), Math.max(0, m * (r.min.y - b.min.y)),
+                        Math.min(this._pixels.width, m * (r.max.x - b.min.x)),
+                        Math.min(this._pixels.height, m * (r.max.y - b.min.y))];
+            if (clip[0] >= clip[2] || clip[1] >= clip[3]) {
+                continue;
+            }
+            if (shadow !== null) {
+                this._blitAll(shadow, this._placed, PIN_SHADOW_ANCHOR, clip);
+            }
+            if (icon !== null) {
+                this._blitAll(icon, this._stacked, PIN.iconAnchor, clip);
+            }
+        }
+    },
+
+    _flush: function() {
+        var d = this._dirty;
+        this._dirty = null;
+        if (d !== null && d[0] < d[2] && d[1] < d[3]) {
+            this._ctx.putImageData(this._pixels, 0, 0, d[0], d[1], d[2] - d[0], d[3] - d[1]);
+        }
+    },
+
+    // A picture's pixels at the canvas's scale (RGBA, not premultiplied), and
+    // per row the span that is not fully transparent.
+    _sprite: function(name, size) {
+        this._sprites = this._sprites || {};
+        var m = L.Browser.retina ? 2 : 1;
+        var sprite = this._sprites[name];
+        if (sprite && sprite.m === m) {
+            return sprite;
+        }
+        var image = PinLayer.images[name];
+        if (!image.complete || image.naturalWidth === 0) {
+            return null;
+        }
+        var canvas = document.createElement('canvas');
+        canvas.width = size[0] * m;
+        canvas.height = size[1] * m;
+        var ctx = canvas.getContext('2d');
+        ctx.drawImage(image, 0, 0, canvas.width, canvas.height);
+        var data = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+        var from = new Int32Array(canvas.height), to = new Int32Array(canvas.height);
+        for (var y = 0; y < canvas.height; ++y) {
+            from[y] = canvas.width;
+            for (var x = 0; x < canvas.width; ++x) {
+                if (data[(y * canvas.width + x) * 4 + 3] !== 0) {
+                    from[y] = Math.min(from[y], x);
+                    to[y] = x + 1;
+                }
+            }
+        }
+        sprite = {m: m, width: canvas.width, height: canvas.height,
+                  words: new Uint32Array(data.buffer), from: from, to: to};
+        this._sprites[name] = sprite;
+        return sprite;
+    },
+
+    // A picture at each place laid over what is there (source-over), within
+    // `clip` (canvas pixels: left, top, right, bottom).
+    _blitAll: function(sprite, placed, anchor, clip) {
+        var b = this._bounds, m = sprite.m, width = this._pixels.width, d = this._words;
+        var s = sprite.words, sw = sprite.width, sh = sprite.height, from = sprite.from, to = sprite.to;
+        var ink = this._inked;
+        for (var i = 0; i < placed.length; ++i) {
+            var x0 = m * (placed[i].x - anchor[0] - b.min.x), y0 = m * (placed[i].y - anchor[1] - b.min.y);
+            var xa = Math.max(0, clip[0] - x0), xb = Math.min(sw, clip[2] - x0);
+            var ya = Math.max(0, clip[1] - y0), yb = Math.min(sh, clip[3] - y0);
+            if (xa >= xb || ya >= yb) {
+                continue;
+            }
+            ink = this._grow(ink, [x0 + xa, y0 + ya, x0 + xb, y0 + yb]);
+            for (var y = ya; y < yb; ++y) {
+                var first = Math.max(xa, from[y]), end = Math.min(xb, to[y]);
+                var si = y * sw + first, di = (y0 + y) * width + x0 + first;
+                for (var x = first; x < end; ++x, ++si, ++di) {
+                    // RGBA in memory: alpha in the top byte of each word.
+                    var src = s[si], sa = src >>> 24;
+                    if (sa === 0) {
+                        continue;
+                    }
+                    var dst = d[di], da = dst >>> 24;
+                    if (sa === 255 || da === 0) {
+                        d[di] = src;
+                        continue;
+                    }
+                    // out = (src * sa + dst * da * (1 - sa)) / out alpha, per channel
+                    var wd = da * (255 - sa), total = sa * 255 + wd;
+                    var ks = sa * 255 / total, kd = wd / total;
+                    d[di] = ((((total / 255 + 0.5) | 0) << 24) |
+                             ((((src >>> 16) & 255) * ks + ((dst >>> 16) & 255) * kd + 0.5) << 16) |
+                             ((((src >>> 8) & 255) * ks + ((dst >>> 8) & 255) * kd + 0.5) << 8) |
+                             (((src & 255) * ks + (dst & 255) * kd + 0.5) | 0)) >>> 0;
+                }
+            }
+        }
+        this._inked = ink;
+        if (ink !== null) {
+            this._dirty = this._grow(this._dirty, ink);
+        }
+    },
+
+    // The topmost pin whose picture holds a point of the map's container.
+    pinAt: function(containerPoint) {
+        if (!containerPoint || !this._map) {
+            return null;
+        }
+        var p = this._map.containerPointToLayerPoint(containerPoint);
+        for (var i = this._stacked.length - 1; i >= 0; --i) {
+            var d = this._stacked[i];
+            var x = p.x - (d.x - PIN.iconAnchor[0]), y = p.y - (d.y - PIN.iconAnchor[1]);
+            if (x >= 0 && y >= 0 && x < PIN.iconSize[0] && y < PIN.iconSize[1]) {
+                return d.pin;
+            }
+        }
+        return null;
+    },
+
+    _onMouseMove: function(e) {
+        var control = e.target && e.target.closest &&
+            e.target.closest('.leaflet-control, .leaflet-tooltip-pane, .leaflet-popup-pane');
+        this._lastMouse = control ? null : this._map.mouseEventToContainerPoint(e);
+        this._hoverAt(this._lastMouse, e);
+    },
+
+    _onMouseOut: function(e) {
+        if (!e.relatedTarget || !this._map.getContainer().contains(e.relatedTarget)) {
+            this._lastMouse = null;
+            this._hover(null, e);
+        }
+    },
+
+    _hoverAt: function(point, e) {
+        this._hover(this.pinAt(point), e || null);
+    },
+
+    // A pin under the mouse takes the mouse's events, as its element did, and
+    // shows the pointer; mouseover and mouseout tell it it was entered or left.
+    _hover: function(pin, e) {
+        if (pin === this._hovered) {
+            return;
+        }
+        var old = this._hovered;
+        this._hovered = pin;
+        if (old !== null) {
+            old.fire('mouseout', {originalEvent: e, latlng: old.getLatLng()});
+        }
+        if (this._canvas) {
+            this._canvas.style.pointerEvents = pin !== null ? 'auto' : 'none';
+            L.DomUtil[pin !== null ? 'addClass' : 'removeClass'](this._canvas, 'leaflet-interactive');
+        }
+        if (pin !== null) {
+            pin.fire('mouseover', {originalEvent: e, latlng: pin.getLatLng()});
+        }
+    },
+});
+
+var pinLayer = new PinLayer();
+
+// A button marker: a place on the pin layer with a tooltip of its own.
+var Pin = L.Layer.extend({
+    initialize: function(latlng) { this._latlng = L.latLng(latlng); },
+    getLatLng: function() { return this._latlng; },
+    onAdd: function(map) {
+        if (!map.hasLayer(pinLayer)) {
+            pinLayer.addTo(map);
+        }
+        pinLayer.add(this);
+    },
+    onRemove: function() { pinLayer.drop(this); },
+    _getTooltipAnchor: function() { return PIN.tooltipAnchor; },
+});
+
+// The simplified runs of the zoom levels next to the one in sight are made
+// while the page has nothing else to do, a line at a time, so that a zoom
+// step finds them made: the first step to a level would otherwise simplify
+// every point of every line in the frame that ends the zoom.
+var prefetchQueue = [];
+var prefetchHandle = null;
+var whenIdle = window.requestIdleCallback || function(f) {
+    return setTimeout(function() { f({timeRemaining: function() { return 8; }}); }, 50);
+};
+function prefetchLevels() {
+    var zoom = map.getZoom();
+    prefetchQueue = [];
+    [zoom - 1, zoom + 1].forEach(function(z) {
+        if (z < map.getMinZoom() || z > map.getMaxZoom()) {
+            return;
+        }
+        for (var id in renderer._layers) {
+            if (renderer._layers[id] instanceof FastLine) {
+                prefetchQueue.push({line: renderer._layers[id], zoom: z});
+            }
+        }
+    });
+    if (prefetchHandle === null && prefetchQueue.length > 0) {
+        prefetchHandle = whenIdle(prefetchSome);
+    }
+}
+function prefetchSome(deadline) {
+    prefetchHandle = null;
+    while (prefetchQueue.length > 0 && deadline.timeRemaining() > 2) {
+        var next = prefetchQueue.shift();
+        if (next.line._map && next.line._ux) {
+            next.line._level(next.zoom, map.options.crs.scale(next.zoom));
+        }
+    }
+    if (prefetchQueue.length > 0) {
+        prefetchHandle = whenIdle(prefetchSome);
+    }
+}
+map.on('zoomend', prefetchLevels);
+
 // Whether a path or marker waiting in `unmade` still needs its layer: it is
 // still the one held under its id or number and nothing has made one since.
 function stillUnmade(item) {
@@ -440,7 +1055,7 @@ function stillUnmade(item) {
 
 function makeUnmade(item) {
     if (item.isMarker) {
-        item.layer = L.marker([item.lat, item.lon]).addTo(map);
+        item.layer = new Pin([item.lat, item.lon]).addTo(map);
         titleMarker(item);
     } else {
         makeLayer(item);
@@ -470,6 +1085,7 @@ function makeUnmadeLayers(milliseconds) {
     if (unmadeNext >= unmade.length) {
         unmade = [];
         unmadeNext = 0;
+        prefetchLevels();
     }
     scheduleUnmadeLayers();
 }
@@ -785,7 +1401,10 @@ window.movraMapState = function() {
         }),
         markers: numbers.map(function(k) {
             var marker = markers.get(k);
-            return {number: k, lat: marker.lat, lon: marker.lon};
+            // Where its pin stands in the view (the point of the pin).
+            var at = map.layerPointToContainerPoint(
+                map.latLngToLayerPoint([marker.lat, marker.lon]).round());
+            return {number: k, lat: marker.lat, lon: marker.lon, point: [at.x, at.y]};
         }),
         updates: updates,
         lastBounds: lastBounds,
@@ -825,7 +1444,23 @@ window.movraSetMarkerTitles = function(titles) {
 // Stops: a ringed dot each, its start and length in the tooltip.
 var stopPane = map.createPane('movraStops');
 stopPane.style.zIndex = 450;
-var stopRenderer = L.svg({pane: 'movraStops'});
+// Their layer keeps a margin round the view like the tracks' canvas, and a
+// pan that stays within it leaves it as it is: the browser paints the whole
+// layer again whenever Leaflet moves it to the view, hundreds of stops.
+var StopLayer = L.SVG.extend({
+    _update: function() {
+        var map = this._map, size = map.getSize();
+        if (this._bounds && !map._animatingZoom && this._zoom === map.getZoom() &&
+            this._size && this._size.equals(size) &&
+            this._bounds.contains(map.containerPointToLayerPoint([0, 0])) &&
+            this._bounds.contains(map.containerPointToLayerPoint(size))) {
+            return;
+        }
+        this._size = size;
+        L.SVG.prototype._update.call(this);
+    },
+});
+var stopRenderer = new StopLayer({pane: 'movraStops', padding: 0.5});
 var stopLayer = L.layerGroup().addTo(map);
 var stopCount = 0;
 // stops: [[lat, lon, text], ...]

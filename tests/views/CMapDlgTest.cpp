@@ -2,11 +2,14 @@
 // the program's drawing sequences, the order and batching of calls, and the
 // page server.
 
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+#include <algorithm>
 
 #include "GuiTestSupport.h"
 #include "tracks/MapCalls.h"
@@ -88,6 +91,81 @@ private:
         map_->resize(800, 600);
         map_->show();
         map_->Navigate(server_.PageUrl());
+    }
+
+    // Where the button markers' pins stand in the view.
+    QList<QPoint> MarkerPoints() {
+        QList<QPoint> points;
+        for (const QVariant& marker : MapState(*map_).value("markers").toList()) {
+            const QVariantList point = marker.toMap().value("point").toList();
+            points.append(QPoint(point.value(0).toInt(), point.value(1).toInt()));
+        }
+        return points;
+    }
+
+    // The view as shown once a few more frames have been painted.
+    QImage PaintedMap() {
+        map_->ExecuteScript(
+            "window.testFrames = 0; requestAnimationFrame(function f() {"
+            " if (++window.testFrames < 4) requestAnimationFrame(f); })");
+        const bool painted = QTest::qWaitFor(
+            [this] {
+                return movra::testing::PageValue(*map_, QStringLiteral("window.testFrames"))
+                           .value_or(QVariant(0))
+                           .toInt() >= 4;
+            },
+            10000);
+        QTest::qWait(100);
+        return painted ? map_->grab().toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    }
+
+    // The view with the pins against the view without them and Leaflet's
+    // marker pictures laid on it at `points`, as its marker elements are
+    // placed (by their anchors) and stacked (the lower in front).
+    void ComparePins(QList<QPoint> points) {
+        std::stable_sort(points.begin(), points.end(),
+                         [](QPoint a, QPoint b) { return a.y() < b.y(); });
+        const QImage drawn = PaintedMap();
+        QVERIFY(!drawn.isNull());
+        map_->ExecuteScript(
+            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = 'hidden'");
+        const QImage bare = PaintedMap();
+        map_->ExecuteScript(
+            "document.querySelector('.leaflet-marker-pane canvas').style.visibility = ''");
+        QCOMPARE(bare.size(), drawn.size());
+        const QImage shadow(QStringLiteral(":/map/leaflet/images/marker-shadow.png"));
+        const QImage icon(QStringLiteral(":/map/leaflet/images/marker-icon.png"));
+        QVERIFY(!shadow.isNull() && !icon.isNull());
+        QImage expected = bare;
+        {
+            QPainter painter(&expected);
+            for (const QPoint& point : points) {
+                painter.drawImage(point - QPoint(12, 41), shadow);
+            }
+            for (const QPoint& point : points) {
+                painter.drawImage(point - QPoint(12, 41), icon);
+            }
+        }
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                  qAbs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
+        // The pins in sight were there to be seen.
+        int inSight = 0, seen = 0;
+        for (const QPoint& point : points) {
+            const QPoint body = point - QPoint(0, 20);
+            if (drawn.rect().contains(body)) {
+                ++inSight;
+                seen += drawn.pixel(body) != bare.pixel(body) ? 1 : 0;
+            }
+        }
+        QVERIFY(inSight > 0);
+        QCOMPARE(seen, inSight);
     }
 
 private slots:
@@ -219,6 +297,72 @@ private slots:
         state = MapState(*map_);
         QVERIFY(state.value("paths").toList().isEmpty());
         QVERIFY(state.value("markers").toList().isEmpty());
+    }
+
+    // The button markers are pictures on a canvas of their own: Leaflet's
+    // marker and its shadow, every shadow under every pin, the lower of two
+    // pins in front, where they stand after a zoom too, and the marker's
+    // tooltip when the mouse is on its pin.
+    void buttonMarkersArePinsWithTheirTooltips() {
+        map_->resize(600, 400);
+        // A short track; markers 1 and 2 stand a few pixels apart, 2 lower.
+        const std::vector<TrackPoint> pois = {
+            {0, 37.5050f, 127.0020f}, {0, 37.5105f, 127.0110f}, {0, 37.5102f, 127.0112f}};
+        map_->ExecuteScripts(AddressLookupDoneCalls({MakeTrack(0x00AA00, 20)}, pois));
+        map_->ExecuteScript(
+            "movraSetMarkerTitles([[0, 'first'], [1, 'second'], [2, 'third <b>']])");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            movra::testing::PageValue(*map_, QStringLiteral("movraMapUnmadeLayers()"))
+                .value_or(QVariant(-1))
+                .toInt(),
+            0, 30000);
+        const QList<QPoint> points = MarkerPoints();
+        QCOMPARE(points.size(), 3);
+        QVERIFY(points[2].y() > points[1].y() && points[2].y() - points[1].y() < 40);
+        QVERIFY(qAbs(points[2].x() - points[1].x()) < 12);
+        ComparePins(points);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // The mouse on a pin shows its tooltip (a closed one fades out); where
+        // two overlap, the one in front.
+        const auto hover = [this](QPoint at) {
+            map_->ExecuteScript(
+                QStringLiteral(
+                    "(function() { var box = document.querySelector('.leaflet-container')"
+                    ".getBoundingClientRect(); var target = document.elementFromPoint("
+                    "box.left + %1, box.top + %2) || document.body;"
+                    " target.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, "
+                    "clientX: box.left + %1, clientY: box.top + %2})); })()")
+                    .arg(at.x())
+                    .arg(at.y())
+                    .toStdString());
+            const std::optional<QVariant> text = movra::testing::PageValue(
+                *map_, QStringLiteral("Array.from(document.querySelectorAll('.leaflet-tooltip'))"
+                                      ".filter(function(t) { return t.style.opacity !== '0'; })"
+                                      ".map(function(t) { return t.textContent; }).join('|')"));
+            return text ? text->toString() : QStringLiteral("?");
+        };
+        QCOMPARE(hover(points[0] - QPoint(0, 20)), QStringLiteral("first"));
+        QCOMPARE(hover(points[0] + QPoint(40, 20)), QString());
+        QCOMPARE(hover(QPoint(points[2].x(), points[1].y() - 1)), QStringLiteral("third <b>"));
+        QCOMPARE(hover(QPoint(points[1].x(), points[2].y() - 42)), QStringLiteral("second"));
+        QCOMPARE(hover(QPoint(5, 5)), QString());
+
+        // The zoom buttons, as a user zooms: the pins glide and stand where
+        // the zoom puts them, out and in again.
+        for (const char* button : {".leaflet-control-zoom-out", ".leaflet-control-zoom-in"}) {
+            const int zoom = MapState(*map_).value("zoom").toInt();
+            map_->ExecuteScript(
+                QStringLiteral("document.querySelector('%1').click()").arg(button).toStdString());
+            QTRY_VERIFY_WITH_TIMEOUT(MapState(*map_).value("zoom").toInt() != zoom, 5000);
+            QTest::qWait(400);
+            ComparePins(MarkerPoints());
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
     }
 
     void setBoundsFitsTheViewToThePath() {
