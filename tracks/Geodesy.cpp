@@ -75,14 +75,8 @@ bool CoordinateConverter::SetTarget(int ellipsoid, int system) {
 }
 
 void CoordinateConverter::Convert(double xIn, double yIn, double& xOut, double& yOut) const {
-    if (targetSystem_ == kGeographic) {
-        xOut = xIn;
-        yOut = yIn;
-        return;
-    }
-    const double lambda = xIn * kPi / 180.0;
-    const double phi = yIn * kPi / 180.0;
-    ProjectTM(lambda, phi, xOut, yOut);
+    LatitudeMemo nothing;
+    Convert(xIn, yIn, xOut, yOut, nothing);
 }
 
 void CoordinateConverter::Convert(double xIn, double yIn, double& xOut, double& yOut,
@@ -103,10 +97,6 @@ void CoordinateConverter::Convert(double xIn, double yIn, double& xOut, double& 
     ProjectTM(lambda, last.terms, xOut, yOut);
 }
 
-void CoordinateConverter::ProjectTM(double lambda, double phi, double& x, double& y) const {
-    ProjectTM(lambda, TermsOf(phi), x, y);
-}
-
 CoordinateConverter::LatitudeTerms CoordinateConverter::TermsOf(double phi) const {
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
@@ -121,6 +111,10 @@ CoordinateConverter::LatitudeTerms CoordinateConverter::TermsOf(double phi) cons
     terms.M = a_ * (e0_ * phi - e1_ * std::sin(2.0 * phi) + e2_ * std::sin(4.0 * phi) -
                     e3_ * std::sin(6.0 * phi));
     return terms;
+}
+
+void CoordinateConverter::ProjectTM(double lambda, double phi, double& x, double& y) const {
+    ProjectTM(lambda, TermsOf(phi), x, y);
 }
 
 void CoordinateConverter::ProjectTM(double lambda, const LatitudeTerms& terms, double& x,
