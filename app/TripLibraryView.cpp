@@ -214,21 +214,22 @@ std::string TripLibraryView::EnterReading(VehicleId vehicle, const CalendarDate&
 }
 
 std::string TripLibraryView::Delete(const std::vector<TripId>& trips) {
-    TripLibrary* library = keeper_.Library();
-    if (library == nullptr || trips.empty()) {
-        return {};
-    }
-    auto deleted = library->DeleteTrips(trips);
-    return deleted ? std::string() : deleted.error().message;
+    return ChangeTrips(&TripLibrary::DeleteTrips, trips);
 }
 
 std::string TripLibraryView::Restore(const std::vector<TripId>& trips) {
+    return ChangeTrips(&TripLibrary::RestoreTrips, trips);
+}
+
+std::string TripLibraryView::ChangeTrips(
+    LibraryResult<int> (TripLibrary::*change)(const std::vector<TripId>&),
+    const std::vector<TripId>& trips) {
     TripLibrary* library = keeper_.Library();
     if (library == nullptr || trips.empty()) {
         return {};
     }
-    auto restored = library->RestoreTrips(trips);
-    return restored ? std::string() : restored.error().message;
+    auto changed = (library->*change)(trips);
+    return changed ? std::string() : changed.error().message;
 }
 
 }  // namespace movra

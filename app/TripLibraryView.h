@@ -108,6 +108,10 @@ public:
     std::string Restore(const std::vector<TripId>& trips);
 
 private:
+    // Delete or Restore.
+    std::string ChangeTrips(LibraryResult<int> (TripLibrary::*change)(const std::vector<TripId>&),
+                            const std::vector<TripId>& trips);
+
     TripKeeper& keeper_;
 };
 
