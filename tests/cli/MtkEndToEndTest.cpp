@@ -170,34 +170,27 @@ TEST_F(MtkEndToEnd, EachVariantRoundTrips) {
 
 // A logger that answers neither $PHLX nor $PTSI is found by the search on its
 // $PMTK705 answer, shown with its release text; with MTK_SEARCH=0 it is not.
+// A real one also sends position sentences every second from the moment its
+// port is opened, garbled at 38400 bit/s: the $PHLX and $PTSI passes pass it
+// over, the $PMTK605 pass finds it, and the read goes through the talk.
 TEST_F(MtkEndToEnd, TheSearchFindsAGenericLoggerUnlessSwitchedOff) {
-    GenericLogger logger(Link(), emulator::GenericMtkOptions{});
     ProcessOptions options;
     options.set["MOVRA_EXTRA_PORTS"] = Link();
-    const ProcessResult found = Movra({"read", "--no-geocode", "--json", "--trace"}, options);
-    ASSERT_EQ(found.exitCode, 0) << found.err;
-    EXPECT_EQ(JsonLines(found.out).size(), emulator::SplitTrips(logger.drive()).size());
-    EXPECT_NE(found.err.find("firmware release \"AXN_1.30\""), std::string::npos);
+    for (const bool chatter : {false, true}) {
+        SCOPED_TRACE(chatter ? "talking" : "quiet");
+        GenericLogger logger(Link(), emulator::GenericMtkOptions{}, {}, chatter);
+        const ProcessResult found = Movra({"read", "--no-geocode", "--json", "--trace"}, options);
+        ASSERT_EQ(found.exitCode, 0) << found.err;
+        EXPECT_EQ(JsonLines(found.out).size(), emulator::SplitTrips(logger.drive()).size());
+        EXPECT_NE(found.err.find("firmware release \"AXN_1.30\""), std::string::npos);
+    }
 
+    GenericLogger logger(Link(), emulator::GenericMtkOptions{});
     std::filesystem::create_directories(dir_ / "config");
     testing::WriteFile(dir_ / "config/Setting.ini", "[]\r\nMTK_SEARCH=0\r\n");
     const ProcessResult off = Movra({"read", "--no-geocode", "--json"}, options);
     EXPECT_EQ(off.exitCode, 1);
     EXPECT_NE(off.err.find(kNoDeviceText), std::string::npos) << off.err;
-}
-
-// A real MediaTek logger sends position sentences every second from the
-// moment its port is opened, garbled at 38400 bit/s: the $PHLX and $PTSI
-// passes pass it over, the $PMTK605 pass finds it, and the read goes through
-// the talk.
-TEST_F(MtkEndToEnd, ALoggerThatTalksUnaskedIsFoundAndRead) {
-    GenericLogger logger(Link(), emulator::GenericMtkOptions{}, {}, true);
-    ProcessOptions options;
-    options.set["MOVRA_EXTRA_PORTS"] = Link();
-    const ProcessResult found = Movra({"read", "--no-geocode", "--json", "--trace"}, options);
-    ASSERT_EQ(found.exitCode, 0) << found.err;
-    EXPECT_EQ(JsonLines(found.out).size(), emulator::SplitTrips(logger.drive()).size());
-    EXPECT_NE(found.err.find("firmware release \"AXN_1.30\""), std::string::npos);
 }
 
 TEST_F(MtkEndToEnd, EraseAfterConfirmationEmptiesTheLogger) {
