@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <functional>
 
+#include "views/WebEngineSwitches.h"
+
 namespace movra::bench {
 
 // Runs the benchmarks of a program that shows web pages: without a display on
@@ -25,6 +27,8 @@ inline int RunWebEngineBenchmarksWith(int argc, char** argv, const std::function
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
     }
+    // As the window's program starts it.
+    AddWebEngineSwitches();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (setUp) {

@@ -12,6 +12,7 @@
 #include "views/CSplashWindow.h"
 #include "views/ProgramImages.h"
 #include "views/QtTranslations.h"
+#include "views/WebEngineSwitches.h"
 
 namespace movra {
 
@@ -67,6 +68,7 @@ int CMovraViewerApp::Main(int argc, char** argv) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    AddWebEngineSwitches();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The per-user profile lives under MOVRAWORKS/MovraViewer.

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "views/CMapDlg.h"
+#include "views/WebEngineSwitches.h"
 
 namespace movra::testing {
 
@@ -60,6 +61,7 @@ inline void PrepareEnvironment() {
                 "--disable-gpu --no-sandbox --disable-background-networking "
                 "--disable-component-update");
     }
+    AddWebEngineSwitches();
     qputenv("MOVRA_NO_SPLASH", "1");
     WriteSettingsFile(kOfflineSettings);
 }
