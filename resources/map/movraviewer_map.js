@@ -55,6 +55,13 @@ function attributionFor(url, text) {
     return url === DEFAULT_TILE_URL ? DEFAULT_ATTRIBUTION : '';
 }
 
+// The part of the map in sight, in whole layer pixels: what the track and pin
+// canvases draw first.
+function viewInLayerPixels(map) {
+    return L.bounds(map.containerPointToLayerPoint([0, 0]).floor(),
+                    map.containerPointToLayerPoint(map.getSize()).ceil());
+}
+
 // The tracks' canvas, with a margin round the view for drags. At a new view
 // (after a drag or a zoom) the track lines draw their runs in sight at once,
 // and the margin is drawn on the next frame, so that the frame that shows the
@@ -70,9 +77,7 @@ var TrackCanvas = L.Canvas.extend({
             this._margin = null;
         }
         // Whole pixels, so that the two parts meet without a seam.
-        var map = this._map;
-        var view = L.bounds(map.containerPointToLayerPoint([0, 0]).floor(),
-                            map.containerPointToLayerPoint(map.getSize()).ceil());
+        var view = viewInLayerPixels(this._map);
         this._sight = view;
         try {
             this._resetCanvas();
@@ -673,7 +678,7 @@ var PinLayer = L.Layer.extend({
         var map = this._map, size = map.getSize(), p = this.options.padding;
         var origin = map.getPixelOrigin();
         var key = [map.getZoom(), origin.x, origin.y, size.x, size.y, L.Browser.retina].join();
-        var view = this._view();
+        var view = viewInLayerPixels(this._map);
         if (!this._changed && !this._stale && key === this._key && this._bounds !== null &&
             this._bounds.contains(view)) {
             this._hoverAt(this._lastMouse);
@@ -716,17 +721,10 @@ var PinLayer = L.Layer.extend({
         });
     },
 
-    // The part of the map in sight, in whole layer pixels.
-    _view: function() {
-        var map = this._map;
-        return L.bounds(map.containerPointToLayerPoint([0, 0]).floor(),
-                        map.containerPointToLayerPoint(map.getSize()).ceil());
-    },
-
     // A drag that takes the view beyond the canvas draws it again where it is.
     _onMove: function() {
         if (this._animation === null && this._bounds !== null &&
-            !this._bounds.contains(this._view())) {
+            !this._bounds.contains(viewInLayerPixels(this._map))) {
             this._changed = true;
             this._reset();
         }
@@ -742,7 +740,7 @@ var PinLayer = L.Layer.extend({
         });
         // The clock starts with the zoom, as Leaflet's transition does.
         var animation = this._animation = {start: performance.now(), from: from, to: to,
-                                           view: this._view()};
+                                           view: viewInLayerPixels(this._map)};
         var self = this;
         var step = function(time) {
             if (self._animation !== animation) {
