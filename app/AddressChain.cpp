@@ -49,15 +49,13 @@ void AddressChain::LookUpNext() {
     }
     const Track& track = document_.tracks()[index];
     AddressRequest request = MakeAddressRequest(track);
-    // Without a lookup service the track keeps whatever addresses it has.
+    // An address the service leaves as it is stays the track's own.
     request.startAddress = track.startAddress;
     request.endAddress = track.endAddress;
     jobs_.Run([this, chain = chain_, id = document_.IdAt(index), request,
                addresses = services_.addresses](const JobOwner::Report& report,
                                                 const std::atomic<bool>&) mutable {
-        if (addresses != nullptr) {
-            addresses->LookUpAddresses(request);
-        }
+        addresses->LookUpAddresses(request);
         report([this, chain, id, request = std::move(request)]() mutable {
             Answered(chain, id, std::move(request));
         });
